@@ -1,0 +1,117 @@
+#include "link.h"
+
+#include <cstring>
+#include <vector>
+
+#include "../../ch375/ch375.h"
+#include "frame_codec.h"
+
+namespace pexan {
+namespace {
+
+constexpr uint32_t kByteTimeoutMs = 720;
+constexpr uint32_t kUsbReadSize = 60;
+
+// Waits for one byte until more than 720 ms have passed since `start`.
+// A failing read is only reported when `report_failure` is set; otherwise it
+// counts as no byte, as the start and end markers are read.
+platform::ReadResult read_until(Handle handle, uint8_t* byte, uint32_t start, bool report_failure) {
+    for (;;) {
+        const uint32_t spent = platform::tick_ms() - start;
+        if (spent > kByteTimeoutMs) return platform::ReadResult::Nothing;
+        const auto r = platform::serial_read_byte(handle, byte, kByteTimeoutMs + 1 - spent);
+        if (r == platform::ReadResult::Byte) return r;
+        if (r == platform::ReadResult::Failed) {
+            if (report_failure) return r;
+            platform::pause_ms(1);  // a dead port fails at once; don't spin on it
+        }
+    }
+}
+
+int16_t receive_serial(Handle handle, frame::Frame& answer) {
+    frame::SerialDecoder decoder;
+    for (;;) {
+        uint8_t byte = 0;
+        const auto r = read_until(handle, &byte, platform::tick_ms(), decoder.in_body());
+        if (r == platform::ReadResult::Failed) return frame::kReadFailed;
+        if (r == platform::ReadResult::Nothing) return decoder.timeout();
+        switch (decoder.feed(byte)) {
+        case frame::SerialDecoder::Step::NeedMore: break;
+        case frame::SerialDecoder::Step::Error: return decoder.error();
+        case frame::SerialDecoder::Step::Done: answer = decoder.frame(); return frame::kOk;
+        }
+    }
+}
+
+int16_t receive_usb(frame::Frame& answer) {
+    uint8_t packet[256];
+    uint32_t size = kUsbReadSize;
+    if (CH375ReadData(0, packet, &size) == 0) return frame::kReadFailed;
+    if (size > sizeof packet) return frame::kMalformed;
+    return frame::decode_usb(std::span<const uint8_t>(packet, size), answer);
+}
+
+}  // namespace
+
+LinkState& link_state() {
+    static LinkState state;
+    return state;
+}
+
+void busy_wait_ms(int16_t milliseconds) {
+    if (milliseconds <= 0) return;
+    const uint32_t start = platform::tick_ms();
+    const auto wanted = static_cast<uint32_t>(milliseconds);
+    for (uint32_t spent = 0; spent < wanted; spent = platform::tick_ms() - start) platform::pause_ms(wanted - spent);
+}
+
+int16_t serial_write_byte(Handle handle, uint8_t byte) {
+    platform::serial_purge(handle);
+    return platform::serial_write_byte(handle, byte) ? frame::kOk : frame::kMalformed;
+}
+
+int16_t serial_read_byte(Handle handle) {
+    uint8_t byte = 0;
+    return read_until(handle, &byte, platform::tick_ms(), false) == platform::ReadResult::Byte
+               ? static_cast<int16_t>(byte)
+               : frame::kTimeout;
+}
+
+int16_t link_send_frame(Handle handle, uint8_t command, uint8_t length, const uint8_t* data) {
+    const std::span<const uint8_t> payload(length ? data : nullptr, length);
+    const auto body = frame::make_body(0x00, command, payload);
+    if (link_state().mode == kModeUsb) {
+        auto packet = frame::encode_usb(body);
+        uint32_t size = static_cast<uint32_t>(packet.size());
+        return CH375WriteData(0, packet.data(), &size) != 0 ? frame::kOk : frame::kMalformed;
+    }
+    for (uint8_t byte : frame::encode_serial(body)) {
+        if (int16_t rc = serial_write_byte(handle, byte); rc != frame::kOk) return rc;
+    }
+    return frame::kOk;
+}
+
+int16_t link_receive_frame(Handle handle, uint8_t* destination, std::size_t capacity, std::size_t* received) {
+    frame::Frame answer;
+    const int16_t rc = link_state().mode == kModeUsb ? receive_usb(answer) : receive_serial(handle, answer);
+    if (rc != frame::kOk) return rc;
+    if (answer.head != 0) return answer.head;
+    if (answer.data.size() > capacity) return frame::kMalformed;
+    if (!answer.data.empty()) std::memcpy(destination, answer.data.data(), answer.data.size());
+    if (received) *received = answer.data.size();
+    return frame::kOk;
+}
+
+int16_t link_exchange(uint8_t command, uint8_t length, const uint8_t* data, uint8_t* destination,
+                      std::size_t capacity, std::size_t* received) {
+    const Handle handle = link_state().handle;
+    if (int16_t rc = link_send_frame(handle, command, length, data); rc != frame::kOk) return rc;
+    return link_receive_frame(handle, destination, capacity, received);
+}
+
+int16_t link_exchange_discard(uint8_t command, uint8_t length, const uint8_t* data) {
+    uint8_t scratch[kMaxAnswerData];
+    return link_exchange(command, length, data, scratch, sizeof scratch);
+}
+
+}  // namespace pexan

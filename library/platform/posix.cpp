@@ -1,0 +1,132 @@
+// POSIX (Linux) serial port, clock and pause.
+#include "platform.h"
+#include "posix_baud.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pexan::platform {
+namespace {
+
+constexpr int kReadTimeoutMs = 700;   // the port's read time-out
+constexpr int kWriteTimeoutMs = 700;  // the port's write time-out
+
+// "COMn" or "\\.\COMn" -> PEXAN_COMn if set, else /dev/ttyS(n-1).
+std::string resolve_port_name(const std::string& name) {
+    std::string bare = name;
+    if (bare.rfind("\\\\.\\", 0) == 0) bare = bare.substr(4);
+    int number = 0;
+    if (bare.size() > 3 && bare.compare(0, 3, "COM") == 0) {
+        for (std::size_t i = 3; i < bare.size(); ++i) {
+            if (bare[i] < '0' || bare[i] > '9' || number > 9999) return {};
+            number = number * 10 + (bare[i] - '0');
+        }
+    }
+    if (number < 1) return {};
+    if (const char* mapped = std::getenv(("PEXAN_COM" + std::to_string(number)).c_str()); mapped && *mapped)
+        return mapped;
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+int16_t fail_closed(int fd, int16_t code) {
+    ::close(fd);
+    return code;
+}
+
+}  // namespace
+
+int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle* handle) {
+    *handle = kInvalidHandle;
+    const std::string path = is_path ? name : resolve_port_name(name);
+    if (path.empty()) return -32;
+    // Non-blocking so that neither the open nor a write can hang; the waits
+    // are bounded by poll() below.
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return (errno == EACCES || errno == EPERM || errno == EBUSY) ? -5 : -32;
+    // Stands in for opening without sharing: a second open, in this or any
+    // other process, is refused.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail_closed(fd, -5);
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) return fail_closed(fd, -33);
+    if (baud <= 0) return fail_closed(fd, -34);
+
+    tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 7;
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail_closed(fd, -34);
+    if (!set_line_rate(fd, baud) || read_line_rate(fd) != baud) return fail_closed(fd, -34);
+
+    // Raise DTR and RTS. A pseudo-terminal has no modem lines and refuses
+    // this, which is harmless, so the result is not a failure.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)::ioctl(fd, TIOCMBIS, &lines);
+
+    *handle = fd;
+    return 0;
+}
+
+bool serial_close(Handle handle) {
+    if (handle < 0) return false;
+    return ::close(static_cast<int>(handle)) == 0;
+}
+
+void serial_purge(Handle handle) {
+    // Input only: flushing output here would drop request bytes that are
+    // still queued for the wire.
+    if (handle >= 0) ::tcflush(static_cast<int>(handle), TCIFLUSH);
+}
+
+bool serial_write_byte(Handle handle, uint8_t byte) {
+    if (handle < 0) return false;
+    const int fd = static_cast<int>(handle);
+    const uint32_t start = tick_ms();
+    for (;;) {
+        ssize_t n = ::write(fd, &byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        const uint32_t spent = tick_ms() - start;
+        if (spent >= static_cast<uint32_t>(kWriteTimeoutMs)) return false;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, kWriteTimeoutMs - static_cast<int>(spent));
+    }
+}
+
+ReadResult serial_read_byte(Handle handle, uint8_t* byte, uint32_t wait_ms) {
+    if (handle < 0) return ReadResult::Failed;
+    const int fd = static_cast<int>(handle);
+    const int wait = static_cast<int>(wait_ms < static_cast<uint32_t>(kReadTimeoutMs) ? wait_ms : kReadTimeoutMs);
+    pollfd p{fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, wait);
+    if (ready < 0) return errno == EINTR ? ReadResult::Nothing : ReadResult::Failed;
+    if (ready == 0) return ReadResult::Nothing;
+    ssize_t n = ::read(fd, byte, 1);
+    if (n == 1) return ReadResult::Byte;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return ReadResult::Nothing;
+    return ReadResult::Failed;  // an error, or the other end hung up
+}
+
+uint32_t tick_ms() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+void pause_ms(uint32_t ms) {
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace pexan::platform
