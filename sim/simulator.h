@@ -1,0 +1,70 @@
+// The simulated reader process: the reader model behind a pseudo-terminal
+// and a USB socket, with a line-oriented control input.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "card_feed.h"
+#include "faults.h"
+#include "frame_codec.h"
+#include "pty_port.h"
+#include "reader.h"
+#include "usb_port.h"
+
+namespace pexan::sim {
+
+// Set from a signal handler to end run() at its next turn.
+extern volatile std::sig_atomic_t g_stop_requested;
+
+struct Options {
+    bool serial = true;
+    std::string pty_link;           // symlink to the slave, when set
+    bool usb = true;
+    std::string usb_path;           // socket path; a temporary one when empty
+    int32_t rate = 9600;            // the reader's line rate
+    bool pace = false;              // model the line's byte times
+    std::string card;               // the card in the slot at start
+    std::vector<std::string> feed;  // cards handed in after it
+    std::string endless;            // then fresh cards of this kind forever
+};
+
+class Simulator {
+public:
+    bool start(const Options& options, std::string* error);
+    std::string ready_line() const;
+
+    // Serves until "quit" or end of the control input. Answers to control
+    // lines and events go to `out`.
+    int run(int control_fd, std::FILE* out);
+
+    // One control line; the reply starts with "ok" or "error".
+    std::string command(const std::string& line);
+
+private:
+    void serve_pty();
+    void serve_usb();
+    Delivery respond(const frame::Frame& request, bool usb);
+    void send_pty(const Delivery& delivery, int64_t line_free_ns);
+    void reopen_pty();
+    bool insert(const std::string& description, std::string* error);
+    void event(const std::string& text);
+
+    Options options_;
+    Reader reader_;
+    FaultPlan faults_;
+    CardFeed feed_;
+    PtyPort pty_;
+    UsbPort usb_;
+    frame::SerialDecoder decoder_;
+    int64_t line_free_ns_ = 0;   // when the last received byte has fully arrived
+    int64_t last_byte_ns_ = 0;
+    std::vector<std::string> history_;
+    std::FILE* out_ = nullptr;
+    bool quit_ = false;
+};
+
+}  // namespace pexan::sim
