@@ -1,0 +1,160 @@
+#include "eeprom.h"
+
+#include "card_ops.h"
+#include "pexan.h"
+
+namespace pexan {
+namespace {
+
+// The 4096 and 8192 compares use the top with its low byte cleared: a card
+// with one-byte addresses takes the high address byte as its address.
+constexpr CapacityProbe kProbes[] = {
+    {128, 0x01, 127, 0, {0, 0}},
+    {256, 0x02, 255, 1, {127, 0}},
+    {512, 0x03, 511, 1, {255, 0}},
+    {1024, 0x04, 1023, 1, {511, 0}},
+    {2048, 0x05, 2047, 1, {1023, 0}},
+    {4096, 0x06, 4095, 1, {0x0F00, 0}},
+    {8192, 0x07, 8191, 2, {4095, 0x1F00}},
+};
+
+struct Family {
+    uint8_t type;
+    uint16_t size;
+    uint16_t next_size;  // the probe that must fail; 0 for the largest family
+};
+
+constexpr Family kFamilies[] = {
+    {0x01, 128, 256},   {0x02, 256, 512},   {0x03, 512, 1024},  {0x04, 1024, 2048},
+    {0x05, 2048, 4096}, {0x06, 4096, 8192}, {0x07, 8192, 0},
+};
+
+constexpr uint8_t kType24c16 = 0x05;
+// The 4096 probe's two-byte addresses reach a 24C16 as address 15 (the high
+// byte of 4095) followed by a data byte, so check_24c16 keeps that byte.
+constexpr uint16_t kGuardAddress = 15;
+
+bool read_byte(Transport& t, uint8_t type, uint16_t address, uint8_t& value) {
+    return card_read_memory(t, type, address, 1, &value) == 0;
+}
+
+bool write_byte(Transport& t, uint8_t type, uint16_t address, uint8_t value) {
+    return card_write_memory(t, type, address, 1, &value) == 0;
+}
+
+const Family* find_family(uint8_t type) {
+    for (const Family& family : kFamilies)
+        if (family.type == type) return &family;
+    return nullptr;
+}
+
+int16_t check_24c16(Transport& t) {
+    uint8_t kept = 0;
+    const auto keep_guard = [&] { return read_byte(t, kType24c16, kGuardAddress, kept); };
+    if (eeprom_probe(t, 2048, keep_guard) != 0) return PEXAN_E_CARD_TEST;
+    const int16_t larger = eeprom_probe(t, 4096);
+    const bool restored = write_byte(t, kType24c16, kGuardAddress, kept);
+    return larger != 0 && restored ? 0 : PEXAN_E_CARD_TEST;
+}
+
+}  // namespace
+
+const CapacityProbe* find_probe(uint16_t size) {
+    for (const CapacityProbe& probe : kProbes)
+        if (probe.size == size) return &probe;
+    return nullptr;
+}
+
+uint8_t probe_value(const CapacityProbe& probe, uint8_t saved_top, std::span<const uint8_t> compare_bytes) {
+    if (probe.compare_count == 0) return static_cast<uint8_t>(saved_top + 1);
+    const auto value = static_cast<uint8_t>(compare_bytes[0] + 1);
+    if (probe.compare_count > 1 && value == compare_bytes[1]) return static_cast<uint8_t>(compare_bytes[0] + 2);
+    return value;
+}
+
+int16_t eeprom_probe(Transport& t, uint16_t size, const std::function<bool()>& after_compare_reads) {
+    const CapacityProbe* probe = find_probe(size);
+    if (!probe) return PEXAN_E_CARD_TEST;
+    const uint8_t type = probe->type;
+    const std::span<const uint16_t> compare(probe->compare.data(), probe->compare_count);
+
+    uint8_t saved = 0;
+    if (!read_byte(t, type, probe->top, saved)) return PEXAN_E_CARD_TEST;
+    std::array<uint8_t, 2> before{};
+    for (std::size_t i = 0; i < compare.size(); ++i)
+        if (!read_byte(t, type, compare[i], before[i])) return PEXAN_E_CARD_TEST;
+    if (after_compare_reads && !after_compare_reads()) return PEXAN_E_CARD_TEST;
+
+    const uint8_t value = probe_value(*probe, saved, std::span<const uint8_t>(before.data(), compare.size()));
+    const auto restore_and_fail = [&]() -> int16_t {
+        (void)write_byte(t, type, probe->top, saved);
+        return PEXAN_E_CARD_TEST;
+    };
+    if (!write_byte(t, type, probe->top, value)) return restore_and_fail();
+    uint8_t read_back = 0;
+    if (!read_byte(t, type, probe->top, read_back) || read_back != value) return restore_and_fail();
+    for (uint16_t address : compare) {
+        // The value showing up lower down means the card wrapped the top address.
+        uint8_t lower = 0;
+        if (!read_byte(t, type, address, lower) || lower == value) return restore_and_fail();
+    }
+    return write_byte(t, type, probe->top, saved) ? 0 : PEXAN_E_CARD_TEST;
+}
+
+int16_t eeprom_check(Transport& t, uint8_t type) {
+    const Family* family = find_family(type);
+    if (!family) return PEXAN_E_CARD_TEST;
+    if (type == kType24c16) return check_24c16(t);
+    if (eeprom_probe(t, family->size) != 0) return PEXAN_E_CARD_TEST;
+    if (family->next_size == 0) return 0;
+    return eeprom_probe(t, family->next_size) != 0 ? 0 : PEXAN_E_CARD_TEST;
+}
+
+}  // namespace pexan
+
+using namespace pexan;
+
+namespace {
+
+int16_t eeprom_read(uint8_t type, uint16_t address, int16_t length, uint8_t* out) {
+    return fold_failure(card_read_memory(card_transport(), type, address, length, out), PEXAN_E_READ);
+}
+
+// Writes fail with the read code on these families.
+int16_t eeprom_write(uint8_t type, uint16_t address, int16_t length, const uint8_t* data) {
+    return fold_failure(card_write_memory(card_transport(), type, address, length, data), PEXAN_E_READ);
+}
+
+}  // namespace
+
+extern "C" {
+
+PEXAN_API int16_t PEXAN_CALL read_24c01a(int16_t, uint16_t a, int16_t n, uint8_t* out) { return eeprom_read(0x01, a, n, out); }
+PEXAN_API int16_t PEXAN_CALL write_24c01a(int16_t, uint16_t a, int16_t n, const uint8_t* data) { return eeprom_write(0x01, a, n, data); }
+PEXAN_API int16_t PEXAN_CALL check_24c01a(int16_t) { return eeprom_check(card_transport(), 0x01); }
+
+PEXAN_API int16_t PEXAN_CALL read_24c02(int16_t, uint16_t a, int16_t n, uint8_t* out) { return eeprom_read(0x02, a, n, out); }
+PEXAN_API int16_t PEXAN_CALL write_24c02(int16_t, uint16_t a, int16_t n, const uint8_t* data) { return eeprom_write(0x02, a, n, data); }
+PEXAN_API int16_t PEXAN_CALL check_24c02(int16_t) { return eeprom_check(card_transport(), 0x02); }
+
+PEXAN_API int16_t PEXAN_CALL read_24c04(int16_t, uint16_t a, int16_t n, uint8_t* out) { return eeprom_read(0x03, a, n, out); }
+PEXAN_API int16_t PEXAN_CALL write_24c04(int16_t, uint16_t a, int16_t n, const uint8_t* data) { return eeprom_write(0x03, a, n, data); }
+PEXAN_API int16_t PEXAN_CALL check_24c04(int16_t) { return eeprom_check(card_transport(), 0x03); }
+
+PEXAN_API int16_t PEXAN_CALL read_24c08(int16_t, uint16_t a, int16_t n, uint8_t* out) { return eeprom_read(0x04, a, n, out); }
+PEXAN_API int16_t PEXAN_CALL write_24c08(int16_t, uint16_t a, int16_t n, const uint8_t* data) { return eeprom_write(0x04, a, n, data); }
+PEXAN_API int16_t PEXAN_CALL check_24c08(int16_t) { return eeprom_check(card_transport(), 0x04); }
+
+PEXAN_API int16_t PEXAN_CALL read_24c16(int16_t, uint16_t a, int16_t n, uint8_t* out) { return eeprom_read(0x05, a, n, out); }
+PEXAN_API int16_t PEXAN_CALL write_24c16(int16_t, uint16_t a, int16_t n, const uint8_t* data) { return eeprom_write(0x05, a, n, data); }
+PEXAN_API int16_t PEXAN_CALL check_24c16(int16_t) { return eeprom_check(card_transport(), 0x05); }
+
+PEXAN_API int16_t PEXAN_CALL read_24c32(int16_t, uint16_t a, int16_t n, uint8_t* out) { return eeprom_read(0x06, a, n, out); }
+PEXAN_API int16_t PEXAN_CALL write_24c32(int16_t, uint16_t a, int16_t n, const uint8_t* data) { return eeprom_write(0x06, a, n, data); }
+PEXAN_API int16_t PEXAN_CALL check_24c32(int16_t) { return eeprom_check(card_transport(), 0x06); }
+
+PEXAN_API int16_t PEXAN_CALL read_24c64(int16_t, uint16_t a, int16_t n, uint8_t* out) { return eeprom_read(0x07, a, n, out); }
+PEXAN_API int16_t PEXAN_CALL write_24c64(int16_t, uint16_t a, int16_t n, const uint8_t* data) { return eeprom_write(0x07, a, n, data); }
+PEXAN_API int16_t PEXAN_CALL check_24c64(int16_t) { return eeprom_check(card_transport(), 0x07); }
+
+}  // extern "C"
