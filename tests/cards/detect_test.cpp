@@ -1,0 +1,128 @@
+// Card-type detection: test order, power-off before each test, first pass wins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "at45d041.h"
+#include "card_ops.h"
+#include "detect.h"
+#include "fake_reader.h"
+#include "pexan.h"
+
+namespace pexan {
+namespace {
+
+using test::Bytes;
+using test::FakeReader;
+using test::Reply;
+using test::Request;
+using test::be16;
+
+constexpr uint8_t kPowerOff = 0x72;
+
+// A card that answers only memory reads of its own type code with `header`,
+// or the status read with `status`; everything else is refused.
+std::function<Reply(const Request&)> card(uint8_t type, Bytes header, uint8_t status = 0) {
+    return [=](const Request& r) -> Reply {
+        if (r.command == kPowerOff) return {};
+        if (r.command == kCmdAt45Status && status) return {0, {status}};
+        if (r.command == kCmdReadMemory && r.data[0] == type)
+            return {0, Bytes(header.begin(), header.begin() + be16(r.data, 4))};
+        return {5, {}};
+    };
+}
+
+// Runs detection with power-off recorded among the card requests.
+int16_t detect(FakeReader& reader) {
+    return detect_card_type(reader, [&reader] {
+        std::size_t received = 0;
+        (void)reader.exchange(kPowerOff, {}, {}, received);
+    });
+}
+
+// The command of every exchange, with the type code of card requests.
+std::vector<std::pair<uint8_t, uint8_t>> trace(const FakeReader& reader) {
+    std::vector<std::pair<uint8_t, uint8_t>> out;
+    for (const Request& r : reader.requests) out.emplace_back(r.command, r.data.empty() ? 0 : r.data[0]);
+    return out;
+}
+
+TEST(Detect, Sle4428IsFoundFirst) {
+    FakeReader reader;
+    reader.card = card(kTypeSle4428, {0x92, 0x23, 0x10, 0x91});
+    EXPECT_EQ(detect(reader), 0x33);
+    EXPECT_EQ(trace(reader), (std::vector<std::pair<uint8_t, uint8_t>>{{kPowerOff, 0}, {0x76, 0x23}}));
+}
+
+TEST(Detect, Sle4442AfterTheSle4428TestFailsAndNoPowerOffAfterIt) {
+    FakeReader reader;
+    reader.card = card(kTypeSle4442, {0xA2, 0x13, 0x10, 0x91, 0, 0, 0, 0});
+    EXPECT_EQ(detect(reader), 0x35);
+    EXPECT_EQ(trace(reader), (std::vector<std::pair<uint8_t, uint8_t>>{
+                                 {kPowerOff, 0}, {0x76, 0x23}, {kPowerOff, 0}, {0x76, 0x25}}));
+}
+
+TEST(Detect, At45d041ByItsStatusRegister) {
+    FakeReader reader;
+    reader.card = card(0, {}, 0x9C);
+    EXPECT_EQ(detect(reader), 0x0B);
+    const auto seen = trace(reader);
+    EXPECT_EQ(seen.back(), (std::pair<uint8_t, uint8_t>{kCmdAt45Status, 0x15}));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::pair<uint8_t, uint8_t>{kPowerOff, 0}), 3);
+}
+
+TEST(Detect, NoCardRunsAllTenTestsInOrderWithElevenPowerOffs) {
+    FakeReader reader;  // every exchange fails
+    EXPECT_EQ(detect(reader), 0);
+    // The first request after each power-off names the family under test.
+    std::vector<uint8_t> order;
+    const auto& requests = reader.requests;
+    for (std::size_t i = 0; i + 1 < requests.size(); ++i)
+        if (requests[i].command == kPowerOff) order.push_back(requests[i + 1].data[0]);
+    EXPECT_EQ(order, (std::vector<uint8_t>{0x23, 0x25, 0x15, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const Request& r) { return r.command == kPowerOff; }), 11);
+    EXPECT_EQ(requests.back().command, kPowerOff);
+}
+
+TEST(Detect, Eeprom24c02AfterTheLargerSizesFail) {
+    Bytes memory(256);
+    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(i ^ 0x5A);
+    const Bytes before = memory;
+    FakeReader reader;
+    // A 24C02: one-byte type codes 1-5 wrap onto its 256 bytes, others are refused.
+    reader.card = [&memory](const Request& r) -> Reply {
+        if (r.command == kPowerOff) return {};
+        if ((r.command != kCmdReadMemory && r.command != kCmdWriteMemory) || r.data[0] < 1 || r.data[0] > 5)
+            return {5, {}};
+        uint8_t& cell = memory[be16(r.data, 2) % 256];
+        if (r.command == kCmdReadMemory) return {0, {cell}};
+        cell = r.data[6];
+        return {};
+    };
+    EXPECT_EQ(detect(reader), 2);
+    EXPECT_EQ(std::count_if(reader.requests.begin(), reader.requests.end(),
+                            [](const Request& r) { return r.command == kPowerOff; }),
+              9);
+    EXPECT_EQ(memory, before);
+}
+
+TEST(Detect, WithNoReaderOpenTheExportsReturnTheirOwnCodes) {
+    // No transport installed: the real link, which has no open port.
+    uint8_t buffer[8] = {};
+    int16_t count = 0;
+    EXPECT_EQ(read_42(0, 0, 8, buffer), PEXAN_E_READ);
+    EXPECT_EQ(write_42(0, 0, 8, buffer), PEXAN_E_WRITE);
+    EXPECT_EQ(comp_key(0, 3, buffer), PEXAN_E_PSC);
+    EXPECT_EQ(read_counter28(0, &count), PEXAN_E_READ);
+    EXPECT_EQ(check_42(0), PEXAN_E_CARD_TEST);
+    EXPECT_EQ(write_24c64(0, 0, 8, buffer), PEXAN_E_READ);
+    EXPECT_EQ(check_24c16(0), PEXAN_E_CARD_TEST);
+    EXPECT_EQ(read_45d041(0, 0, 0, 8, buffer), PEXAN_E_READ);
+    EXPECT_EQ(write_45d041(0, 0, 0, 8, buffer), PEXAN_E_RANGE);
+    EXPECT_EQ(check_45d041(0), PEXAN_E_LINK);  // passed through as it is
+    EXPECT_EQ(check_cardtype(0), 0);
+}
+
+}  // namespace
+}  // namespace pexan
