@@ -1,0 +1,70 @@
+// A library connected to a freshly started simulator, over the serial side
+// or the USB side.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pexan.h"
+#include "sim_process.h"
+
+namespace pexan::test {
+
+enum class Transport { Serial, Usb };
+
+inline void PrintTo(Transport t, std::ostream* os) { *os << (t == Transport::Serial ? "serial" : "usb"); }
+
+inline std::string transport_name(const ::testing::TestParamInfo<Transport>& info) {
+    return info.param == Transport::Serial ? "Serial" : "Usb";
+}
+
+class ReaderTest : public ::testing::TestWithParam<Transport> {
+protected:
+    void start(const std::string& card) {
+        std::vector<std::string> args{"--card", card};
+        sim_ = std::make_unique<SimProcess>(args);
+        if (GetParam() == Transport::Usb) {
+            env_ = std::make_unique<ScopedEnv>("CH375_SIM", sim_->usb());
+            ASSERT_EQ(open_reader(0, PEXAN_PORT_USB, 0), 0);
+        } else {
+            ASSERT_EQ(open_reader_path(0, sim_->pty().c_str(), 9600), 0);
+        }
+    }
+    void TearDown() override { close_reader(); }
+
+    SimProcess& sim() { return *sim_; }
+
+    // The requests the reader saw since the last call, as "CMD:DATA" words.
+    std::vector<std::string> requests() {
+        std::vector<std::string> out;
+        std::string all = sim_->ok("history");
+        for (std::size_t at = 0; at < all.size();) {
+            const auto space = all.find(' ', at);
+            out.push_back(all.substr(at, space - at));
+            if (space == std::string::npos) break;
+            at = space + 1;
+        }
+        return out;
+    }
+
+    std::vector<unsigned char> card_image() { return from_hex(sim_->ok("snapshot")); }
+
+private:
+    std::unique_ptr<SimProcess> sim_;
+    std::unique_ptr<ScopedEnv> env_;
+};
+
+inline std::vector<uint8_t> pattern(std::size_t size, unsigned seed) {
+    std::vector<uint8_t> out(size);
+    unsigned x = seed * 2654435761u + 1;
+    for (auto& b : out) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return out;
+}
+
+}  // namespace pexan::test
