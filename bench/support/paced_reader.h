@@ -1,0 +1,70 @@
+// Times library operations against a simulated reader that paces its serial
+// line, and compares with the time the bytes need on the wire.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "pexan.h"
+#include "sim_process.h"
+
+namespace pexan::bench {
+
+struct Figure {
+    double measured_ms = 0;
+    double wire_ms = 0;
+    unsigned long long bytes = 0;  // both ways
+    unsigned long requests = 0;
+};
+
+class PacedReader {
+public:
+    PacedReader(int32_t rate, const std::string& card)
+        : rate_(rate), sim_({"--card", card, "--no-usb", "--pace", "--baud", std::to_string(rate)}) {
+        if (open_reader_path(0, sim_.pty().c_str(), rate) != 0) {
+            std::fprintf(stderr, "cannot open the simulated reader\n");
+            std::exit(1);
+        }
+    }
+    ~PacedReader() { close_reader(); }
+
+    test::SimProcess& sim() { return sim_; }
+
+    // Runs `op` (which returns false on failure) and measures it.
+    Figure measure(const std::function<bool()>& op) {
+        sim_.ok("linestats");
+        sim_.ok("history");
+        const auto start = std::chrono::steady_clock::now();
+        if (!op()) {
+            std::fprintf(stderr, "operation failed\n");
+            std::exit(1);
+        }
+        Figure f;
+        f.measured_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const std::string stats = sim_.ok("linestats");
+        unsigned long long rx = 0, tx = 0;
+        std::sscanf(stats.c_str(), "rx=%llu tx=%llu", &rx, &tx);
+        f.bytes = rx + tx;
+        f.wire_ms = 1000.0 * 10.0 * static_cast<double>(f.bytes) / rate_;
+        const std::string history = sim_.ok("history");
+        for (char c : history) f.requests += c == ':';
+        return f;
+    }
+
+    static void header() {
+        std::printf("%-34s %7s %9s %11s %9s %7s\n", "operation", "baud", "requests", "measured ms", "wire ms", "ratio");
+    }
+    void print(const std::string& what, const Figure& f) const {
+        std::printf("%-34s %7d %9lu %11.1f %9.1f %7.3f\n", what.c_str(), rate_, f.requests, f.measured_ms, f.wire_ms,
+                    f.measured_ms / f.wire_ms);
+    }
+
+private:
+    int32_t rate_;
+    test::SimProcess sim_;
+};
+
+}  // namespace pexan::bench
