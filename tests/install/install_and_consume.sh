@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the build into a staging prefix, builds a small C consumer against
+# it with pkg-config and with CMake, and runs both against the simulator.
+set -euo pipefail
+build=$1 source=$2 sim=$3
+stage=$(mktemp -d)
+sim_pid=
+trap 'kill "$sim_pid" 2>/dev/null || true; rm -rf "$stage"' EXIT
+
+cmake --install "$build" --prefix "$stage/usr" >/dev/null
+libdir=$(find "$stage/usr" -name 'libpexan.so' -printf '%h\n' | head -n1)
+test -f "$stage/usr/include/pexan.h"
+test -f "$libdir/pkgconfig/pexan.pc"
+test -x "$stage/usr/bin/pexan-sim"
+
+# pkg-config, with the prefix moved to the staging folder.
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
+cc -o "$stage/consumer-pc" "$source/consumer/consumer.c" \
+   $(pkg-config --define-prefix --cflags --libs pexan)
+# CMake package.
+cmake -S "$source/consumer" -B "$stage/consumer-build" -DCMAKE_PREFIX_PATH="$stage/usr" >/dev/null
+cmake --build "$stage/consumer-build" >/dev/null
+
+mkfifo "$stage/control"
+"$sim" --card sle4442 --no-usb --pty-link "$stage/reader" <"$stage/control" >"$stage/sim.out" &
+sim_pid=$!
+exec 3>"$stage/control"
+for _ in $(seq 100); do grep -q '^ready' "$stage/sim.out" 2>/dev/null && break; sleep 0.05; done
+export LD_LIBRARY_PATH="$libdir"
+"$stage/consumer-pc" "$stage/reader"
+"$stage/consumer-build/consumer" "$stage/reader"
+echo "installed library consumed through pkg-config and CMake"
