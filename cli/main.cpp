@@ -1,0 +1,113 @@
+// pexan: the command-line tool for the contact memory card reader.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+#include "failures.h"
+#include "pexan.h"
+#include "suggest.h"
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+// The first word that is neither an option nor a known command, when the
+// parse stopped for want of a command.
+std::string unknown_command(const CLI::App& app, int argc, char** argv) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) names.push_back(sub->get_name());
+    bool value_follows = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (value_follows) {
+            value_follows = false;
+            continue;
+        }
+        if (word == "--port" || word == "-p" || word == "--baud" || word == "-b") {
+            value_follows = true;
+            continue;
+        }
+        if (word.empty() || word[0] == '-') continue;
+        if (std::find(names.begin(), names.end(), word) != names.end()) return {};
+        std::string sentence = "'" + word + "' is not a pexan command";
+        if (const std::string guess = pexan::cli::closest(word, names); !guess.empty())
+            sentence += "; did you mean '" + guess + "'?";
+        return sentence;
+    }
+    return {};
+}
+
+std::string version_text() {
+    char library[19] = {};
+    dll_version(library);
+    return std::string("pexan ") + PEXAN_CLI_VERSION + " (library " + library + ")";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace pexan::cli;
+    CLI::App app{"Reads, writes and issues contact memory cards through the card reader.", "pexan"};
+    app.set_version_flag("--version", version_text());
+    app.require_subcommand(1);
+    app.fallthrough();
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string("pexan: ") + e.what() + "\nRun 'pexan --help' (or 'pexan COMMAND --help') for more.\n";
+    });
+    app.footer(
+        "Examples:\n"
+        "  pexan --port /dev/ttyUSB0 status\n"
+        "  pexan --port usb read --card sle4442\n"
+        "  pexan --port COM3 --baud 115200 read --card at45d041 -o card.bin\n"
+        "  PEXAN_PSC=FFFFFF pexan --port usb write --card sle4442 --address 0x40 --hex '01 02 03'\n"
+        "  pexan --port usb issue --psc-file old.psc --new-psc-file new.psc --log issued.csv\n"
+        "\n"
+        "Exit codes: 0 done, 1 failed, 2 usage error.");
+
+    Context context;
+    app.add_option("--port,-p", context.port, "The reader: a device path, COM<n> (1-20) or usb")
+        ->envname("PEXAN_PORT")
+        ->type_name("PORT");
+    app.add_option("--baud,-b", context.baud, "Line rate of a serial port")
+        ->envname("PEXAN_BAUD")
+        ->capture_default_str()
+        ->type_name("RATE");
+
+    add_reader_commands(app, context);
+    add_card_commands(app, context);
+    add_protection_commands(app, context);
+    add_psc_commands(app, context);
+    add_des_commands(app, context);
+    add_issue_command(app, context);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() != 0) {
+            if (const std::string unknown = unknown_command(app, argc, argv); !unknown.empty()) {
+                std::fprintf(stderr, "pexan: %s\nRun 'pexan --help' for the list.\n", unknown.c_str());
+                return kUsage;
+            }
+        }
+        const int code = app.exit(e);
+        return code == 0 ? 0 : kUsage;
+    }
+    try {
+        context.action();
+        if (std::fflush(stdout) != 0) throw Failure("writing to standard output failed");
+        return 0;
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "pexan: %s\n", e.what());
+        return kUsage;
+    } catch (const Failure& e) {
+        std::fprintf(stderr, "pexan: %s\n", e.what());
+        return kFailure;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pexan: %s\n", e.what());
+        return kFailure;
+    }
+}

@@ -1,0 +1,51 @@
+#include "port_spec.h"
+
+#include "failures.h"
+#include "pexan.h"
+
+namespace pexan::cli {
+
+namespace {
+
+bool starts_with_com(const std::string& text) {
+    return text.size() > 3 && (text[0] == 'C' || text[0] == 'c') && (text[1] == 'O' || text[1] == 'o') &&
+           (text[2] == 'M' || text[2] == 'm');
+}
+
+}  // namespace
+
+std::string PortSpec::label() const {
+    switch (kind) {
+    case Kind::Usb: return "USB";
+    case Kind::Com: return "COM" + std::to_string(selector + 1);
+    case Kind::Path: return path;
+    }
+    return path;
+}
+
+PortSpec parse_port(const std::string& text) {
+    if (text.empty()) throw UsageError("--port is empty; give a device path, COM<n> or usb");
+    PortSpec spec;
+    if (text == "usb" || text == "USB") {
+        spec.kind = PortSpec::Kind::Usb;
+        spec.selector = PEXAN_PORT_USB;
+        return spec;
+    }
+    if (starts_with_com(text) && text.find('/') == std::string::npos) {
+        int number = 0;
+        for (std::size_t i = 3; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9' || number > 100)
+                throw UsageError("--port " + text + " is not COM1 to COM20");
+            number = number * 10 + (text[i] - '0');
+        }
+        if (number < 1 || number > 20) throw UsageError("--port " + text + " is not COM1 to COM20");
+        spec.kind = PortSpec::Kind::Com;
+        spec.selector = static_cast<int16_t>(number - 1);
+        return spec;
+    }
+    spec.kind = PortSpec::Kind::Path;
+    spec.path = text;
+    return spec;
+}
+
+}  // namespace pexan::cli

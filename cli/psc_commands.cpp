@@ -1,0 +1,117 @@
+// The PSC of the SLE families: psc verify, change, read, counter.
+#include <algorithm>
+#include <cstdio>
+
+#include "card_choice.h"
+#include "card_psc.h"
+#include "commands.h"
+#include "failures.h"
+#include "hex_text.h"
+#include "json_writer.h"
+#include "pexan.h"
+#include "reader_session.h"
+
+namespace pexan::cli {
+
+namespace {
+
+struct PscOptions {
+    std::string card;
+    SecretOptions psc;
+    SecretOptions new_psc;
+    bool show = false;
+    bool json = false;
+};
+
+void verify(const Context& context, const PscOptions& options) {
+    ReaderSession session(context.port_spec(), context.baud_rate());
+    const CardFamily& family = choose_family(options.card, true);
+    const Secret psc = require_secret(options.psc, psc_kind(family.psc_bytes));
+    present_psc(family, psc);
+    print_line("the PSC was accepted; the " + std::string(family.title) + " takes writes until it is powered down");
+}
+
+void change(const Context& context, const PscOptions& options) {
+    const CardFamily* family = find_family(options.card);
+    if (!family || !family->is_sle()) throw UsageError("--card " + options.card + " is not one of " + family_names(true));
+    // Both secrets are asked for before the card is touched.
+    const Secret old_psc = require_secret(options.psc, psc_kind(family->psc_bytes));
+    const Secret new_psc = require_secret(options.new_psc, new_psc_kind(family->psc_bytes), true);
+    ReaderSession session(context.port_spec(), context.baud_rate());
+    present_psc(*family, old_psc);
+    change_psc(*family, new_psc);
+    // After a power cycle only the PSC stored on the card opens it.
+    power_cycle();
+    try {
+        present_psc(*family, new_psc);
+    } catch (const Failure& failure) {
+        throw Failure(std::string("the new PSC was written but not accepted after a power cycle: ") + failure.what());
+    }
+    print_line("the PSC of the " + std::string(family->title) + " was changed, and the new one accepted after a power cycle");
+}
+
+void read(const Context& context, const PscOptions& options) {
+    if (!options.show)
+        throw UsageError("psc read prints the card's PSC in the clear; add --show if that is what you want");
+    ReaderSession session(context.port_spec(), context.baud_rate());
+    const CardFamily& family = choose_family(options.card, true);
+    std::vector<uint8_t> psc = read_psc(family);
+    const bool unread = std::all_of(psc.begin(), psc.end(), [](uint8_t b) { return b == 0; });
+    std::string text = to_hex(psc);
+    wipe(psc);
+    if (unread && family.psc_bytes == 3)
+        std::fputs("pexan: note: an SLE4442 shows 000000 until its PSC was accepted since power-up\n", stderr);
+    if (options.json) print_line(JsonObject().add("card", family.name).add("psc", text).str());
+    else print_line(text);
+    wipe(text);
+}
+
+void counter(const Context& context, const PscOptions& options) {
+    ReaderSession session(context.port_spec(), context.baud_rate());
+    const CardFamily& family = choose_family(options.card, true);
+    const auto left = attempts_left(family);
+    if (!left) {
+        throw Failure("reading the PSC error counter of the " + std::string(family.title) + " failed: " +
+                      describe(PEXAN_E_READ, Doing::CardRead) + no_card_hint());
+    }
+    if (options.json) print_line(JsonObject().add("card", family.name).add("attempts_left", int64_t{*left}).str());
+    else if (*left == 0) print_line("no attempts left: the card is locked");
+    else print_line(std::to_string(*left) + (*left == 1 ? " attempt left" : " attempts left"));
+}
+
+}  // namespace
+
+void add_psc_commands(CLI::App& app, Context& context) {
+    auto* psc = app.add_subcommand("psc", "The PSC of SLE4442 and SLE4428 cards");
+    psc->require_subcommand(1);
+    const std::string card_help = family_names(true) + " (detected when left out)";
+
+    auto* check = psc->add_subcommand("verify", "Present the PSC (PEXAN_PSC, a file, or asked for without echo)");
+    auto v = std::make_shared<PscOptions>();
+    check->add_option("--card,-c", v->card, card_help);
+    add_secret_options(check, v->psc, "", "PSC");
+    on_run(check, context, [&context, v] { verify(context, *v); });
+
+    auto* renew = psc->add_subcommand(
+        "change", "Present the PSC, write a new one, power-cycle the card and prove the new one (PEXAN_PSC, PEXAN_NEW_PSC)");
+    auto c = std::make_shared<PscOptions>();
+    renew->add_option("--card,-c", c->card, family_names(true))->required();
+    add_secret_options(renew, c->psc, "", "present PSC");
+    add_secret_options(renew, c->new_psc, "new-", "new PSC");
+    on_run(renew, context, [&context, c] { change(context, *c); });
+
+    auto* show = psc->add_subcommand("read", "Print the card's PSC bytes (only with --show)");
+    auto r = std::make_shared<PscOptions>();
+    show->add_option("--card,-c", r->card, card_help);
+    show->add_flag("--show", r->show, "Yes, print the PSC in the clear");
+    add_json_flag(show, r->json);
+    on_run(show, context, [&context, r] { read(context, *r); });
+
+    auto* count = psc->add_subcommand("counter", "Show how many PSC attempts are left");
+    auto n = std::make_shared<PscOptions>();
+    count->add_option("--card,-c", n->card, card_help);
+    add_json_flag(count, n->json);
+    on_run(count, context, [&context, n] { counter(context, *n); });
+}
+
+}  // namespace pexan::cli

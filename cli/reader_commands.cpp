@@ -1,0 +1,172 @@
+// The reader's own commands: ports, baud, set-baud, status, version, beep,
+// power, eject.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands.h"
+#include "failures.h"
+#include "json_writer.h"
+#include "numbers.h"
+#include "pexan.h"
+#include "reader_session.h"
+#include "serial_ports.h"
+
+namespace pexan::cli {
+
+namespace {
+
+constexpr int32_t kRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
+// check_baud() takes a port selector; a device path is reached through the
+// COM20 name, which the library resolves by PEXAN_COM20 first.
+constexpr int16_t kPathSelector = 19;
+constexpr const char* kPathVariable = "PEXAN_COM20";
+
+// The reader's version text is outside input: control characters are shown
+// escaped so that they cannot act on the terminal.
+std::string printable(const uint8_t* bytes, std::size_t size) {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        const uint8_t b = bytes[i];
+        if (b >= 0x20 && b < 0x7F) {
+            out += static_cast<char>(b);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+void ports(bool json) {
+    const auto found = list_serial_ports();
+    if (json) {
+        std::string array = "[";
+        for (const auto& port : found) {
+            if (array.size() > 1) array += ',';
+            JsonObject entry;
+            entry.add("path", port.path);
+            if (port.com.empty()) entry.add_null("com");
+            else entry.add("com", port.com);
+            array += entry.str();
+        }
+        print_line(JsonObject().add_raw("ports", array + "]").str());
+        return;
+    }
+    if (found.empty()) {
+        std::fputs("no serial devices found (a USB reader is reached with --port usb)\n", stderr);
+        return;
+    }
+    for (const auto& port : found) {
+        std::string line = port.path;
+        if (!port.com.empty()) {
+            line.resize(std::max<std::size_t>(line.size() + 2, 20), ' ');
+            line += port.com + (port.from_environment ? " (PEXAN_" + port.com + ")" : "");
+        }
+        print_line(line);
+    }
+}
+
+void find_baud(const Context& context, bool json) {
+    const PortSpec port = context.port_spec();
+    int16_t selector = port.selector;
+    if (port.kind == PortSpec::Kind::Path) {
+        ::setenv(kPathVariable, port.path.c_str(), 1);
+        selector = kPathSelector;
+    }
+    const int32_t rate = check_baud(selector, 0);
+    if (rate <= 0) {
+        if (rate == PEXAN_E_NO_BAUD) fail("finding the reader's rate on " + port.label(), rate, Doing::BaudSearch);
+        fail("opening the reader on " + port.label(), rate, Doing::Open);
+    }
+    if (json) print_line(JsonObject().add("port", port.label()).add("baud", int64_t{rate}).str());
+    else print_line("the reader on " + port.label() + " answers at " + std::to_string(rate) + " baud");
+}
+
+void store_baud(const Context& context, const std::string& rate_text) {
+    const auto rate = parse_number(rate_text);
+    if (!rate || std::find(std::begin(kRates), std::end(kRates), *rate) == std::end(kRates))
+        throw UsageError("set-baud takes one of 1200 2400 4800 9600 14400 19200 28800 38400 57600 115200, not '" +
+                         rate_text + "'");
+    ReaderSession session(context.port_spec(), context.baud_rate());
+    if (int16_t rc = set_baud(0, static_cast<int32_t>(*rate)); rc != 0) fail("setting the reader's rate", rc, Doing::Reader);
+    print_line("the reader now answers at " + std::to_string(*rate) + " baud; use --baud " + std::to_string(*rate) +
+               " from now on");
+}
+
+void status(const Context& context, bool json) {
+    ReaderSession session(context.port_spec(), context.baud_rate());
+    int16_t present = 0;
+    if (int16_t rc = get_status(0, &present); rc != 0) fail("asking the reader for its status", rc, Doing::Reader);
+    if (json) print_line(JsonObject().add("port", session.port().label()).add("card", present != 0).str());
+    else print_line(present ? "a card is in the reader" : "no card in the reader");
+}
+
+void version(const Context& context, bool json) {
+    ReaderSession session(context.port_spec(), context.baud_rate());
+    uint8_t text[253] = {};
+    if (int16_t rc = read_version(0, 252, text); rc != 0) fail("reading the reader's version", rc, Doing::Reader);
+    std::size_t size = 0;
+    while (size < 252 && text[size] != 0) ++size;
+    char library[19] = {};
+    dll_version(library);
+    if (json) print_line(JsonObject().add("reader", printable(text, size)).add("library", library).str());
+    else print_line("reader: " + printable(text, size) + "\nlibrary: " + library);
+}
+
+}  // namespace
+
+void add_reader_commands(CLI::App& app, Context& context) {
+    auto* list = app.add_subcommand("ports", "List the serial devices a reader may be on, with their COM names");
+    auto list_json = std::make_shared<bool>(false);
+    add_json_flag(list, *list_json);
+    on_run(list, context, [list_json] { ports(*list_json); });
+
+    auto* baud = app.add_subcommand("baud", "Find the rate at which the reader answers");
+    auto baud_json = std::make_shared<bool>(false);
+    add_json_flag(baud, *baud_json);
+    on_run(baud, context, [&context, baud_json] { find_baud(context, *baud_json); });
+
+    auto* set = app.add_subcommand("set-baud", "Store a new line rate in the reader (talking at --baud)");
+    auto rate = std::make_shared<std::string>();
+    set->add_option("rate", *rate, "1200 2400 4800 9600 14400 19200 28800 38400 57600 or 115200")->required();
+    on_run(set, context, [&context, rate] { store_baud(context, *rate); });
+
+    auto* state = app.add_subcommand("status", "Tell whether a card is in the reader");
+    auto state_json = std::make_shared<bool>(false);
+    add_json_flag(state, *state_json);
+    on_run(state, context, [&context, state_json] { status(context, *state_json); });
+
+    auto* ident = app.add_subcommand("version", "Show the reader's version text and the library's");
+    auto ident_json = std::make_shared<bool>(false);
+    add_json_flag(ident, *ident_json);
+    on_run(ident, context, [&context, ident_json] { version(context, *ident_json); });
+
+    auto* beep = app.add_subcommand("beep", "Sound the reader's buzzer");
+    auto duration = std::make_shared<std::string>("250");
+    beep->add_option("--ms", *duration, "How long, in milliseconds (0 to 32760, in steps of 10)")->capture_default_str();
+    on_run(beep, context, [&context, duration] {
+        const auto ms = number_option(*duration, "--ms", 0, 32760);
+        ReaderSession session(context.port_spec(), context.baud_rate());
+        if (int16_t rc = cmd_beep(0, static_cast<int16_t>((ms + 5) / 10)); rc != 0) fail("sounding the buzzer", rc, Doing::Reader);
+    });
+
+    auto* power = app.add_subcommand("power", "Power the card up or down");
+    auto way = std::make_shared<std::string>();
+    power->add_option("state", *way, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+    on_run(power, context, [&context, way] {
+        ReaderSession session(context.port_spec(), context.baud_rate());
+        const bool on = *way == "on";
+        if (int16_t rc = on ? power_on(0) : power_off(0); rc != 0)
+            fail(on ? "powering the card on" : "powering the card off", rc, Doing::Reader);
+    });
+
+    auto* eject = app.add_subcommand("eject", "Eject the card");
+    on_run(eject, context, [&context] {
+        ReaderSession session(context.port_spec(), context.baud_rate());
+        if (int16_t rc = eject_card(0); rc != 0) fail("ejecting the card", rc, Doing::Reader);
+    });
+}
+
+}  // namespace pexan::cli
