@@ -1,0 +1,28 @@
+// The program-wide state shared by every handler. Zero at start, never saved.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace cardtool {
+
+struct ProgramState {
+    // Result of the most recent library call a handler made; tested right
+    // after the call and never shown.
+    int16_t LastStatus = 0;
+    // Passed as the device argument of every library call; the library
+    // ignores it.
+    uint8_t ReaderAddress = 0;
+    // open_reader's port selector: COM number minus one, or 100 for USB.
+    uint16_t PortIndex = 0;
+    int32_t BaudRate = 0;
+    std::array<uint8_t, 3> PscBytes{};
+    std::array<uint8_t, 256> CardData{};
+    // get_status writes its 16-bit card-present flag into the first two
+    // bytes; only the first byte is looked at.
+    std::array<uint8_t, 10> CardStatus{};
+    // 1 once the issuing loop has finished with the card now in the reader.
+    int32_t CardDone = 0;
+};
+
+}  // namespace cardtool

@@ -1,0 +1,57 @@
+// The operator-facing texts, exactly as shown (spaces and punctuation are
+// part of them).
+#pragma once
+
+namespace cardtool::text {
+
+inline constexpr const char* kApplicationTitle = "IC卡发卡演示程序";
+inline constexpr const char* kWindowTitle = "4442密码更改程序";
+inline constexpr const char* kBoxCaption = "IC Card Tool";
+
+// Connection panel.
+inline constexpr const char* kOpenPort = "打开串口";
+inline constexpr const char* kClosePort = "关闭串口";
+inline constexpr const char* kPortEmpty = "端口不能为空";
+inline constexpr const char* kOpenFailed = "打开串口失败";
+inline constexpr const char* kOpenDone = "打开串口成功";
+inline constexpr const char* kCloseDone = "关闭串口成功";
+inline constexpr const char* kCloseFailed = "关闭串口失败";
+inline constexpr const char* kAddressRead = "读取地址成功";
+inline constexpr const char* kAddressSet = "修改设备地址成功";
+inline constexpr const char* kAddressNotSet = "修改设备地址失败";
+inline constexpr const char* kUsbPort = "USB";
+
+// PSC verification and change.
+inline constexpr const char* kOldPscLength = " 密码位数不是6位 ";
+inline constexpr const char* kNewPscLength = " 新密码位数不是6位 ";
+inline constexpr const char* kOldPscNotHex = " 密码不是十六进制数字 ";
+inline constexpr const char* kNewPscNotHex = " 新密码不是十六进制数字 ";
+inline constexpr const char* kVerified = " 校验密码成功";
+inline constexpr const char* kVerifyFailedPrefix = " 校验密码失败,卡片错误计数为: ";
+inline constexpr const char* kConfirmChange = " 是否校验了密码并确定要修改密码 ";
+inline constexpr const char* kChanged = "修改密码成功";
+inline constexpr const char* kChangeFailed = "修改密码失败";
+
+// Issuing loop.
+inline constexpr const char* kInsertCard = "请插入卡片";
+inline constexpr const char* kNotSle4442 = "非4442卡，请换卡！";
+inline constexpr const char* kChangeFailedPrefix = " 修改密码失败,卡片错误计数为: ";
+inline constexpr const char* kPowerOffFailed = " 卡片下电失败,请检查卡片 ";
+inline constexpr const char* kPowerOnFailed = " 卡片上电失败,请检查卡片 ";
+inline constexpr const char* kLoopStopped = "发卡结束";
+
+// Card-number list and card buttons.
+inline constexpr const char* kNotIssued = "未发卡";
+inline constexpr const char* kIssued = "已发卡";
+inline constexpr const char* kCardNumberRead = "读卡片数据成功,卡号：";
+inline constexpr const char* kCardWritten = "写入卡片数据成功";
+inline constexpr const char* kCardNotWritten = "写入卡片数据失败";
+inline constexpr const char* kCardPresent = "检测到卡片";
+inline constexpr const char* kNoCard = "没有检测到卡片";
+
+// Files beside the program.
+inline constexpr const char* kCardNumberFile = "Orvia卡制卡数据16位.txt";
+inline constexpr const char* kIssuedFile = "已发卡.txt";
+inline constexpr const char* kNotIssuedFile = "未发卡.txt";
+
+}  // namespace cardtool::text

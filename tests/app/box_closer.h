@@ -1,0 +1,42 @@
+// Answers the modal message boxes that a window under test opens, and keeps
+// what each box looked like and whether the watched timer ran meanwhile.
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <vector>
+
+namespace cardtool::test {
+
+struct SeenBox {
+    QString name;  // PlainMessage, InformationBox, ConfirmBox, ErrorBox
+    QString title;
+    QString text;
+    QMessageBox::Icon icon{};
+    bool owned = false;        // has a parent window
+    bool timer_active = false; // the watched timer, while the box was up
+    QMessageBox::StandardButton default_button{};
+};
+
+class BoxCloser : public QObject {
+public:
+    explicit BoxCloser(const QTimer* watched = nullptr);
+    // The button to press on a Yes/No box; NoButton presses Enter (the
+    // default button).
+    void answer_with(QMessageBox::StandardButton button) { answer_ = button; }
+    // Processes events until `count` boxes have been seen or `ms` passed.
+    bool wait_for(std::size_t count, int ms = 5000);
+
+    std::vector<SeenBox> seen;
+
+private:
+    void poll();
+
+    QTimer poll_;
+    const QTimer* watched_;
+    QMessageBox::StandardButton answer_ = QMessageBox::NoButton;
+};
+
+}  // namespace cardtool::test

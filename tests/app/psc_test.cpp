@@ -1,0 +1,161 @@
+// Verifying and changing the PSC by button, and the error count text.
+#include <gtest/gtest.h>
+
+#include "pexan.h"
+#include "psc.h"
+#include "sim_reader.h"
+#include "tool.h"
+
+namespace cardtool::test {
+namespace {
+
+using Shown = std::vector<std::string>;
+using Requests = std::vector<std::string>;
+
+TEST(VerifyButton, AcceptedPsc) {
+    SimReader reader({"--card", "sle4442:psc=ABCDEF"});
+    ASSERT_TRUE(reader.open());
+    Tool tool;
+    // Lower-case digits spell the same bytes.
+    tool.window.old_psc = "abcdef";
+    tool.handlers.Button7Click();
+    EXPECT_EQ(tool.window.shown(), (Shown{"Plain: 校验密码成功"}));
+    EXPECT_EQ(tool.state().LastStatus, 0);
+    EXPECT_EQ(reader.requests(), (Requests{"7A:25000003ABCDEF"}));
+}
+
+TEST(VerifyButton, RefusedPscShowsTheAttemptsLeft) {
+    SimReader reader({"--card", "sle4442:psc=123456"});
+    ASSERT_TRUE(reader.open());
+    Tool tool;
+    tool.handlers.Button7Click();
+    tool.handlers.Button7Click();
+    EXPECT_EQ(tool.window.shown(), (Shown{"Plain: 校验密码失败,卡片错误计数为: 2", "Plain: 校验密码失败,卡片错误计数为: 1"}));
+    EXPECT_NE(tool.state().LastStatus, 0);
+}
+
+TEST(VerifyButton, RefusedPscWithoutReaderEndsAfterTheColon) {
+    Tool tool;
+    tool.handlers.Button7Click();
+    EXPECT_EQ(tool.window.shown(), (Shown{"Plain: 校验密码失败,卡片错误计数为: "}));
+}
+
+// Texts that must not reach the card: the length is counted in bytes of the
+// system's encoding (UTF-8 here), so two Chinese characters are six bytes.
+struct BadPsc {
+    const char* name;
+    const char* text;
+    const char* shown;
+    int16_t last_status;  // -18 when asc_hex saw it, else untouched
+};
+void PrintTo(const BadPsc& c, std::ostream* out) { *out << c.name; }
+
+class VerifyButtonRefuses : public ::testing::TestWithParam<BadPsc> {};
+
+TEST_P(VerifyButtonRefuses, WithoutSendingAnything) {
+    SimReader reader({"--card", "sle4442"});
+    ASSERT_TRUE(reader.open());
+    Tool tool;
+    tool.state().LastStatus = 55;
+    tool.state().PscBytes = {1, 2, 3};
+    tool.window.old_psc = GetParam().text;
+    tool.handlers.Button7Click();
+    EXPECT_EQ(tool.window.shown(), (Shown{GetParam().shown}));
+    EXPECT_EQ(tool.state().LastStatus, GetParam().last_status);
+    EXPECT_TRUE(reader.requests().empty());
+    if (GetParam().last_status == 55) {
+        EXPECT_EQ(tool.state().PscBytes, (std::array<uint8_t, 3>{1, 2, 3}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VerifyButtonRefuses,
+    ::testing::Values(BadPsc{"FiveCharacters", "FFFFF", "Information: 密码位数不是6位 ", 55},
+                      BadPsc{"SevenCharacters", "FFFFFFF", "Information: 密码位数不是6位 ", 55},
+                      BadPsc{"Empty", "", "Information: 密码位数不是6位 ", 55},
+                      BadPsc{"TwoChineseAndTwoDigitsAreEightBytes", "中文12", "Information: 密码位数不是6位 ", 55},
+                      BadPsc{"TwoChineseCharactersAreSixBytesButNotHex", "中文", "Information: 密码不是十六进制数字 ", -18},
+                      BadPsc{"LetterOutsideHex", "12G456", "Information: 密码不是十六进制数字 ", -18},
+                      BadPsc{"TrailingBlank", "FFFFF ", "Information: 密码不是十六进制数字 ", -18}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ChangeButton, ChangesTheVerifiedCard) {
+    SimReader reader({"--card", "sle4442"});
+    ASSERT_TRUE(reader.open());
+    Tool tool;
+    tool.window.new_psc = "a1b2c3";
+    tool.handlers.Button7Click();
+    tool.handlers.Button10Click();
+    EXPECT_EQ(tool.window.shown(), (Shown{"Plain: 校验密码成功", "Confirm: 是否校验了密码并确定要修改密码 ",
+                                          "Plain:修改密码成功"}));
+    EXPECT_EQ(reader.requests(), (Requests{"7A:25000003FFFFFF", "79:25000003A1B2C3"}));
+    // After a power cycle only the new PSC opens the card.
+    ASSERT_EQ(power_off(0), 0);
+    ASSERT_EQ(power_on(0), 0);
+    EXPECT_EQ(reader.present("A1B2C3"), 0);
+}
+
+TEST(ChangeButton, UnverifiedCardRefusesTheChange) {
+    SimReader reader({"--card", "sle4442"});
+    ASSERT_TRUE(reader.open());
+    Tool tool;
+    tool.handlers.Button10Click();
+    EXPECT_EQ(tool.window.shown(), (Shown{"Confirm: 是否校验了密码并确定要修改密码 ", "Plain:修改密码失败"}));
+    EXPECT_NE(tool.state().LastStatus, 0);
+}
+
+TEST(ChangeButton, AnsweringNoSendsNothing) {
+    SimReader reader({"--card", "sle4442"});
+    ASSERT_TRUE(reader.open());
+    Tool tool;
+    tool.window.answer_yes = false;
+    tool.handlers.Button10Click();
+    EXPECT_EQ(tool.window.shown(), (Shown{"Confirm: 是否校验了密码并确定要修改密码 "}));
+    EXPECT_TRUE(reader.requests().empty());
+}
+
+TEST(ChangeButton, WrongLengthIsRefusedBeforeAnyQuestion) {
+    SimReader reader({"--card", "sle4442"});
+    ASSERT_TRUE(reader.open());
+    for (const char* text : {"12345", "1234567"}) {
+        Tool tool;
+        tool.window.new_psc = text;
+        tool.handlers.Button10Click();
+        EXPECT_EQ(tool.window.shown(), (Shown{"Information: 新密码位数不是6位 "})) << text;
+    }
+    EXPECT_TRUE(reader.requests().empty());
+}
+
+TEST(ChangeButton, TextThatIsNotHexIsRefusedAfterTheQuestion) {
+    SimReader reader({"--card", "sle4442"});
+    ASSERT_TRUE(reader.open());
+    Tool tool;
+    tool.window.new_psc = "12345Z";
+    tool.handlers.Button10Click();
+    EXPECT_EQ(tool.window.shown(),
+              (Shown{"Confirm: 是否校验了密码并确定要修改密码 ", "Information: 新密码不是十六进制数字 "}));
+    EXPECT_EQ(tool.state().LastStatus, -18);
+    EXPECT_TRUE(reader.requests().empty());
+}
+
+TEST(PscConversion, LeavesTheCallersTextAsTyped) {
+    ProgramState state;
+    const std::string typed = "0a1b2c";
+    ASSERT_TRUE(convert_psc(state, typed));
+    EXPECT_EQ(typed, "0a1b2c");
+    EXPECT_EQ(state.PscBytes, (std::array<uint8_t, 3>{0x0A, 0x1B, 0x2C}));
+}
+
+TEST(ErrorCounterText, AttemptsLeftOrEmpty) {
+    for (const auto& [card, text] : {std::pair{"sle4442", "3"}, std::pair{"sle4442:attempts=1", "1"},
+                                     std::pair{"sle4442:locked", "0"}}) {
+        SimReader reader({"--card", card});
+        ASSERT_TRUE(reader.open());
+        EXPECT_EQ(ErrorCounterText(0), text) << card;
+        close_reader();
+    }
+    EXPECT_EQ(ErrorCounterText(0), "") << "no reader";
+}
+
+}  // namespace
+}  // namespace cardtool::test
