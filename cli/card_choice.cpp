@@ -24,7 +24,7 @@ const CardFamily& choose_family(const std::string& name, bool sle_only) {
     }
     const CardFamily& found = detect_family();
     if (sle_only && !found.is_sle())
-        throw Failure(std::string("the card in the reader is an ") + found.title + ", which has no PSC or protection");
+        throw Failure(std::string("the card in the reader is a ") + found.title + " card, which has no PSC or protection");
     return found;
 }
 

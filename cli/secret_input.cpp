@@ -64,8 +64,6 @@ std::string read_secret_file(const std::string& path, const SecretKind& kind) {
 }
 
 std::string prompt_without_echo(const std::string& question) {
-    std::fprintf(stderr, "%s: ", question.c_str());
-    std::fflush(stderr);
     termios saved{};
     const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     struct sigaction restore {}, old_int {}, old_term {};
@@ -80,6 +78,10 @@ std::string prompt_without_echo(const std::string& question) {
         g_echo_off = 1;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    // Asked only once echo is off, so that nothing typed after the question
+    // is flushed or shown.
+    std::fprintf(stderr, "%s: ", question.c_str());
+    std::fflush(stderr);
     std::string line;
     char c = 0;
     for (;;) {

@@ -1,0 +1,93 @@
+// issue: the headless issuing loop over the simulator's card feed.
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "cli_fixture.h"
+
+namespace pexan::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr const char* kOld = "5A3C71";
+constexpr const char* kNew = "C0FFEE";
+constexpr const char* kOther = "123456";
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string slurp(const std::string& file) {
+    std::ifstream in(file);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A card pulled out between the verification and the change, a card to
+// issue, a card with another PSC, a card of another family, a card to issue.
+TEST_F(CliTest, IssueRunsTheLoopOverAFeedOfCards) {
+    const std::string card = std::string("sle4442:psc=") + kOld;
+    start_sim({"--card", card, "--feed", card, "--feed", std::string("sle4442:psc=") + kOther, "--feed", "24c02",
+               "--feed", card});
+    // get_status, the SLE4442 test's read and the verification go by; the
+    // card is gone before the change arrives.
+    sim().ok("fault pull skip=3");
+    const std::string log = path("issued.csv");
+    std::ofstream(log) << "time,card,outcome,error_counter\n2024-01-01T00:00:00Z,1,issued,\n";
+
+    const CliRun run = on_usb({"issue", "--cards", "5", "--interval", "50", "--log", log},
+                              {{"PEXAN_PSC", kOld}, {"PEXAN_NEW_PSC", kNew}});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(lines(run.out), (std::vector<std::string>{
+                                  "card 1: PSC change refused, error counter unreadable (card taken out?)",
+                                  "card 2: issued",
+                                  "card 3: old PSC refused, error counter 2",
+                                  "card 4: not an SLE4442 card",
+                                  "card 5: issued",
+                                  "5 cards: 2 issued, 1 not an SLE4442 card, 1 old PSC refused, 1 PSC change refused",
+                              }));
+
+    const std::string record = slurp(log);
+    const auto rows = lines(record);
+    ASSERT_EQ(rows.size(), 7u) << record;
+    EXPECT_EQ(rows[0], "time,card,outcome,error_counter");  // the header once, the old line kept
+    EXPECT_EQ(rows[1], "2024-01-01T00:00:00Z,1,issued,");
+    const std::regex time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
+    const std::vector<std::string> expected = {"1,PSC change refused,", "2,issued,", "3,old PSC refused,2",
+                                               "4,not an SLE4442 card,", "5,issued,"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string& row = rows[i + 2];
+        ASSERT_GT(row.size(), 21u);
+        EXPECT_TRUE(std::regex_match(row.substr(0, 20), time)) << row;
+        EXPECT_EQ(row.substr(21), expected[i]);
+    }
+    for (const char* secret : {kOld, kNew, kOther}) EXPECT_EQ(record.find(secret), std::string::npos);
+    expect_no_secret(run, {kOld, kNew, kOther});
+}
+
+TEST_F(CliTest, IssueEndsAfterItsTimeWithoutCards) {
+    start_sim({});
+    const CliRun run = on_usb({"issue", "--seconds", "2", "--log", path("log.csv")},
+                              {{"PEXAN_PSC", kOld}, {"PEXAN_NEW_PSC", kNew}});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "0 cards\n");
+    EXPECT_EQ(slurp(path("log.csv")), "time,card,outcome,error_counter\n");
+}
+
+TEST_F(CliTest, IssueRefusesAnUnusablePscBeforeTouchingAnything) {
+    start_sim({"--card", "sle4442"});
+    const CliRun run = on_usb({"issue", "--cards", "1", "--log", path("log.csv")},
+                              {{"PEXAN_PSC", kOld}, {"PEXAN_NEW_PSC", "C0FFE"}});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_THAT(run.err, HasSubstr("the new PSC from PEXAN_NEW_PSC is not 6 hex digits"));
+    EXPECT_FALSE(std::ifstream(path("log.csv")).good());
+    EXPECT_EQ(sim().ok("history"), "") << "no request reaches the reader";
+}
+
+}  // namespace
+}  // namespace pexan::test

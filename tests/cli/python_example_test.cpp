@@ -1,0 +1,28 @@
+// The Python example drives the library through ctypes against the
+// simulated reader.
+#include "cli_fixture.h"
+
+namespace pexan::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST_F(CliTest, PythonExampleOpensDetectsAndReads) {
+    start_sim({"--card", "sle4442"});
+    for (const std::string& port : {sim().pty(), std::string("usb")}) {
+        SCOPED_TRACE(port);
+        const CliRun run = run_command({PYTHON3_PATH, PYTHON_EXAMPLE_PATH, "--library", PEXAN_LIBRARY_PATH, "--port", port},
+                                       {{"CH375_SIM", sim().usb()}});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(run.out, HasSubstr("card: SLE4442"));
+        EXPECT_THAT(run.out, HasSubstr("0000  A2 13 10 91 FF FF 81 15"));
+    }
+    sim().ok("remove");
+    const CliRun empty = run_command({PYTHON3_PATH, PYTHON_EXAMPLE_PATH, "--library", PEXAN_LIBRARY_PATH, "--port", "usb"},
+                                     {{"CH375_SIM", sim().usb()}});
+    EXPECT_EQ(empty.exit_code, 1);
+    EXPECT_THAT(empty.err, HasSubstr("no card"));
+}
+
+}  // namespace
+}  // namespace pexan::test

@@ -1,0 +1,136 @@
+// The reader's own commands, and the tool's conventions: usage errors,
+// version, port errors.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "cli_fixture.h"
+
+namespace pexan::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct ReaderCase {
+    const char* name;
+    std::vector<std::string> control;  // simulator control lines first
+    std::vector<std::string> args;
+    int exit_code;
+    const char* out;  // expected in stdout
+    const char* err;  // expected in stderr
+};
+
+class ReaderCommands : public CliTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(ReaderCommands, AnswerOverSerialAndUsb) {
+    const ReaderCase& c = GetParam();
+    start_sim({"--card", "sle4442"});
+    for (const auto& line : c.control) sim().ok(line);
+    for (bool usb : {false, true}) {
+        SCOPED_TRACE(usb ? "usb" : "serial");
+        const CliRun run = usb ? on_usb(c.args) : on_serial(c.args);
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+        EXPECT_THAT(run.out, HasSubstr(c.out));
+        EXPECT_THAT(run.err, HasSubstr(c.err));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderCommands,
+    ::testing::Values(
+        ReaderCase{"status_card", {}, {"status"}, 0, "a card is in the reader", ""},
+        ReaderCase{"status_json_empty", {"remove"}, {"status", "--json"}, 0, "\"card\":false", ""},
+        ReaderCase{"version", {}, {"version", "--json"}, 0, "\"library\":\"PXCARDDLL--VER1.21\"", ""},
+        ReaderCase{"beep", {}, {"beep", "--ms", "30"}, 0, "", ""},
+        ReaderCase{"power_off", {}, {"power", "off"}, 0, "", ""},
+        ReaderCase{"power_on_no_card", {"remove"}, {"power", "on"}, 1, "",
+                   "powering the card on failed: the reader answered status 249 (no card)"},
+        ReaderCase{"eject_no_card", {"remove"}, {"eject"}, 1, "", "ejecting the card failed: the reader answered status 249"},
+        ReaderCase{"power_bad_word", {}, {"power", "up"}, 2, "", "up"},
+        ReaderCase{"set_baud_unlisted", {}, {"set-baud", "1234"}, 2, "", "set-baud takes one of"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(CliTest, EjectTakesTheCardOut) {
+    start_sim({"--card", "sle4442"});
+    EXPECT_EQ(on_serial({"eject"}).exit_code, 0);
+    EXPECT_THAT(on_serial({"status"}).out, HasSubstr("no card in the reader"));
+}
+
+TEST_F(CliTest, BaudFindsTheRateSetBaudStored) {
+    start_sim({"--card", "sle4442"});
+    EXPECT_THAT(on_serial({"baud"}).out, HasSubstr("answers at 9600 baud"));
+    const CliRun set = on_serial({"set-baud", "19200"});
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    EXPECT_THAT(set.out, HasSubstr("--baud 19200"));
+    // The old rate no longer reaches the reader; the search finds the new one.
+    EXPECT_EQ(on_serial({"status"}).exit_code, 1);
+    EXPECT_THAT(on_serial({"baud", "--json"}).out, HasSubstr("\"baud\":19200"));
+    EXPECT_EQ(on_serial({"--baud", "19200", "status"}).exit_code, 0);
+}
+
+TEST_F(CliTest, PortsListsTheComNamesOfTheEnvironment) {
+    start_sim({"--card", "sle4442", "--no-usb"});
+    const CliRun run = run_pexan({"ports"}, {{"PEXAN_COM3", sim().pty()}});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr(sim().pty()));
+    EXPECT_THAT(run.out, HasSubstr("COM3 (PEXAN_COM3)"));
+    // And COM3 reaches the reader.
+    EXPECT_THAT(run_pexan({"--port", "COM3", "status"}, {{"PEXAN_COM3", sim().pty()}}).out,
+                HasSubstr("a card is in the reader"));
+}
+
+TEST_F(CliTest, PortFailuresAreSentencesWithTheCode) {
+    start_sim({"--card", "sle4442"});
+    const CliRun missing = run_pexan({"--port", path("no-such-tty"), "status"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_THAT(missing.err, HasSubstr("the port cannot be opened [-32]"));
+
+    // Held by another program: the library opens ports exclusively.
+    const int held = ::open(sim().pty().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const CliRun busy = on_serial({"status"});
+    ::close(held);
+    EXPECT_EQ(busy.exit_code, 1);
+    EXPECT_THAT(busy.err, HasSubstr("the port is in use by another program [-5]"));
+
+    sim().ok("fault silent");
+    const CliRun silent = on_serial({"status"});
+    EXPECT_EQ(silent.exit_code, 1);
+    EXPECT_THAT(silent.err, HasSubstr("asking the reader for its status failed: the reader's answer was malformed or missing"));
+    EXPECT_THAT(silent.err, HasSubstr("[-3]"));
+
+    const CliRun no_usb = run_pexan({"--port", "usb", "status"}, {{"CH375_SIM", path("no-socket")}});
+    EXPECT_EQ(no_usb.exit_code, 1);
+    EXPECT_THAT(no_usb.err, HasSubstr("the USB reader cannot be opened"));
+}
+
+TEST(CliConventions, UsageErrorsExitTwoWithAHint) {
+    const CliRun typo = run_pexan({"stauts"});
+    EXPECT_EQ(typo.exit_code, 2);
+    EXPECT_THAT(typo.err, HasSubstr("did you mean 'status'"));
+
+    const CliRun no_port = run_pexan({"status"});
+    EXPECT_EQ(no_port.exit_code, 2);
+    EXPECT_THAT(no_port.err, HasSubstr("give --port"));
+
+    const CliRun bad_option = run_pexan({"--port", "usb", "read", "--lenght", "4"});
+    EXPECT_EQ(bad_option.exit_code, 2);
+    EXPECT_THAT(bad_option.err, HasSubstr("--lenght"));
+
+    const CliRun bad_com = run_pexan({"--port", "COM21", "status"});
+    EXPECT_EQ(bad_com.exit_code, 2);
+    EXPECT_THAT(bad_com.err, HasSubstr("COM1 to COM20"));
+}
+
+TEST(CliConventions, HelpAndVersionExitZero) {
+    const CliRun version = run_pexan({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_THAT(version.out, HasSubstr("pexan " PEXAN_PROJECT_VERSION));
+    const CliRun help = run_pexan({"read", "--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_THAT(help.out, HasSubstr("--length"));
+}
+
+}  // namespace
+}  // namespace pexan::test
