@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "failures.h"
@@ -57,6 +58,17 @@ std::vector<uint8_t> read_file(const std::string& path, std::size_t limit) {
 void write_file(const std::string& path, std::span<const uint8_t> bytes) {
     if (path == "-") {
         if (!write_all(STDOUT_FILENO, bytes)) fail_file("writing", "standard output", errno);
+        return;
+    }
+    // A device or a pipe (/dev/null, a FIFO) is written as it is.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) fail_file("opening", path, errno);
+        const bool written = write_all(fd, bytes);
+        const int error = errno;
+        ::close(fd);
+        if (!written) fail_file("writing", path, error);
         return;
     }
     const std::string temporary = path + ".part-" + std::to_string(::getpid());
