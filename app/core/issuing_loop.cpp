@@ -33,17 +33,13 @@ void IssuingLoop::stop() {
     messages_.plain_message(text::kLoopStopped);
 }
 
-TickOutcome IssuingLoop::report_length(const char* text, TickOutcome outcome) {
+TickOutcome IssuingLoop::report_text(const char* text, TickOutcome outcome) {
+    // Nothing went to the card with this text; CardDone stays 0 so that the
+    // card is tried again once the operator has corrected it.
     timer_.set_enabled(false);
     messages_.information_box(text);
     timer_.set_enabled(true);
     return outcome;
-}
-
-TickOutcome IssuingLoop::report_not_hex(const char* text, TickOutcome outcome) {
-    // Like a wrong length: nothing went to the card with this text, and the
-    // card is tried again once the operator has corrected it.
-    return report_length(text, outcome);
 }
 
 TickOutcome IssuingLoop::fail_with_count(const char* prefix, bool pause_after, TickOutcome outcome) {
@@ -92,16 +88,16 @@ TickOutcome IssuingLoop::tick() {
 
     // Lengths are checked before anything is presented, so that a typing
     // slip never costs the card a PSC attempt.
-    if (inputs_.old_psc_text().size() != kPscLength) return report_length(text::kOldPscLength, TickOutcome::OldPscLength);
-    if (inputs_.new_psc_text().size() != kPscLength) return report_length(text::kNewPscLength, TickOutcome::NewPscLength);
+    if (inputs_.old_psc_text().size() != kPscLength) return report_text(text::kOldPscLength, TickOutcome::OldPscLength);
+    if (inputs_.new_psc_text().size() != kPscLength) return report_text(text::kNewPscLength, TickOutcome::NewPscLength);
 
-    if (!convert_psc(state_, inputs_.old_psc_text())) return report_not_hex(text::kOldPscNotHex, TickOutcome::OldPscNotHex);
+    if (!convert_psc(state_, inputs_.old_psc_text())) return report_text(text::kOldPscNotHex, TickOutcome::OldPscNotHex);
     state_.LastStatus = comp_key(address, 3, state_.PscBytes.data());
     // A refused PSC marks the card done: it is presented once per insertion,
     // so the loop never uses up the card's attempts by itself.
     if (state_.LastStatus != 0) return fail_with_count(text::kVerifyFailedPrefix, true, TickOutcome::OldPscRefused);
 
-    if (!convert_psc(state_, inputs_.new_psc_text())) return report_not_hex(text::kNewPscNotHex, TickOutcome::NewPscNotHex);
+    if (!convert_psc(state_, inputs_.new_psc_text())) return report_text(text::kNewPscNotHex, TickOutcome::NewPscNotHex);
     state_.LastStatus = modify_key(address, 3, state_.PscBytes.data());
     if (state_.LastStatus != 0) return fail_with_count(text::kChangeFailedPrefix, false, TickOutcome::ChangeRefused);
 
@@ -114,7 +110,7 @@ TickOutcome IssuingLoop::tick() {
     if (state_.LastStatus != 0) return fail_power(text::kPowerOnFailed, TickOutcome::PowerOnFailed);
 
     // After the power cycle only the PSC stored on the card opens it.
-    if (!convert_psc(state_, inputs_.new_psc_text())) return report_not_hex(text::kNewPscNotHex, TickOutcome::NewPscNotHex);
+    if (!convert_psc(state_, inputs_.new_psc_text())) return report_text(text::kNewPscNotHex, TickOutcome::NewPscNotHex);
     state_.LastStatus = comp_key(address, 3, state_.PscBytes.data());
     timer_.set_enabled(false);
     TickOutcome outcome = TickOutcome::Issued;

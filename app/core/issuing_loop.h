@@ -43,8 +43,7 @@ public:
     TickOutcome tick();
 
 private:
-    TickOutcome report_length(const char* text, TickOutcome outcome);
-    TickOutcome report_not_hex(const char* text, TickOutcome outcome);
+    TickOutcome report_text(const char* text, TickOutcome outcome);
     TickOutcome fail_with_count(const char* prefix, bool pause_after, TickOutcome outcome);
     TickOutcome fail_power(const char* text, TickOutcome outcome);
 

@@ -5,7 +5,6 @@
 namespace cardtool::text {
 
 inline constexpr const char* kApplicationTitle = "IC卡发卡演示程序";
-inline constexpr const char* kWindowTitle = "4442密码更改程序";
 inline constexpr const char* kBoxCaption = "IC Card Tool";
 
 // Connection panel.
