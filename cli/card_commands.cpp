@@ -41,7 +41,7 @@ struct WriteOptions {
 
 void add_where(CLI::App* command, Where& where, bool card_required) {
     auto* card = command->add_option("--card,-c", where.card, "Card family: " + family_names() +
-                                     (card_required ? "" : " (detected when left out)"));
+                                     (card_required ? "" : " (detected when left out)"))->type_name("FAMILY");
     if (card_required) card->required();
     command->add_option("--address,-a", where.address, "First byte (decimal, or hex with 0x); default 0")
         ->type_name("ADDR");
@@ -124,6 +124,7 @@ void add_card_commands(CLI::App& app, Context& context) {
     auto* find = app.add_subcommand("detect", "Tell the family of the card in the reader");
     auto find_json = std::make_shared<bool>(false);
     add_json_flag(find, *find_json);
+    reader_command_help(find, "pexan --port usb detect");
     on_run(find, context, [&context, find_json] { detect(context, *find_json); });
 
     auto* get = app.add_subcommand("read", "Read card memory: a hex dump, raw bytes to a file (-o), or JSON");
@@ -133,6 +134,8 @@ void add_card_commands(CLI::App& app, Context& context) {
     get->add_option("--output,-o", r->output, "Write the raw bytes to this file ('-': standard output)")->type_name("FILE");
     add_json_flag(get, r->json);
     get->get_option("--json")->excludes("--output");
+    reader_command_help(get, "pexan --port /dev/ttyUSB0 --baud 115200 read --card at45d041 --page 100 -n 528",
+                        "Detecting the family powers the card down, which ends an accepted PSC.");
     on_run(get, context, [&context, r] { read(context, *r); });
 
     auto* put = app.add_subcommand("write", "Write card memory from hex text or a file");
@@ -141,7 +144,9 @@ void add_card_commands(CLI::App& app, Context& context) {
     put->add_option("--hex", w->hex, "The bytes as hex digits, blanks allowed")->type_name("HEX");
     put->add_option("--from", w->from, "Read the bytes from this file ('-': standard input)")->type_name("FILE");
     put->add_flag("--verify", w->verify, "Read the bytes back and compare");
-    add_secret_options(put, w->psc, "", "PSC to present first (SLE cards; also PEXAN_PSC)");
+    add_secret_options(put, w->psc, "", "PSC to present first (SLE cards)", "PEXAN_PSC");
+    reader_command_help(put, "pexan --port usb write --card sle4442 --address 0x40 --hex '01 02 03' --psc-file my.psc",
+                        "An SLE card takes writes only after its PSC was accepted since it was powered up.");
     on_run(put, context, [&context, w] { write(context, *w); });
 }
 

@@ -20,14 +20,22 @@ void on_run(CLI::App* command, Context& context, std::function<void()> fn) {
     command->callback([&context, fn = std::move(fn)] { context.action = fn; });
 }
 
-void add_secret_options(CLI::App* command, SecretOptions& options, const std::string& prefix, const std::string& what) {
+void add_secret_options(CLI::App* command, SecretOptions& options, const std::string& prefix, const std::string& what,
+                        const std::string& env) {
     command->add_option("--" + prefix + "psc-file", options.file,
-                        "Read the " + what + " (hex digits, first line) from this file")
+                        "Read the " + what + " from FILE (hex digits on its first line); or set " + env)
         ->type_name("FILE");
     command->add_option("--" + prefix + "psc", options.text,
-                        "The " + what + " as hex digits (visible to other users in the process list)")
+                        "The " + what + " as hex digits; other users see it in the process list")
         ->type_name("HEX");
     command->add_flag("--ask-" + prefix + "psc", options.ask, "Ask for the " + what + " on the terminal, without echo");
+}
+
+void reader_command_help(CLI::App* command, const std::string& example, const std::string& notes) {
+    std::string text = "The reader: --port PATH|COM<n>|usb and --baud RATE (or PEXAN_PORT, PEXAN_BAUD),\n"
+                       "before or after the command.\n";
+    if (!notes.empty()) text += notes + "\n";
+    command->footer(text + "\nExample:\n  " + example);
 }
 
 void add_json_flag(CLI::App* command, bool& json) {

@@ -28,9 +28,14 @@ struct Context {
 // Makes `fn` the command's action when `command` is chosen.
 void on_run(CLI::App* command, Context& context, std::function<void()> fn);
 
-// --psc-file, --psc and --ask-psc (with `prefix` "new-": --new-psc-file ...).
+// --psc-file, --psc and --ask-psc (with `prefix` "new-": --new-psc-file ...)
+// for the secret `what`, which may also come from the variable `env`.
 void add_secret_options(CLI::App* command, SecretOptions& options, const std::string& prefix,
-                        const std::string& what);
+                        const std::string& what, const std::string& env);
+
+// The help's closing lines of a command that talks to the reader: where
+// the reader comes from, `notes` when given, and an example.
+void reader_command_help(CLI::App* command, const std::string& example, const std::string& notes = "");
 
 // --json.
 void add_json_flag(CLI::App* command, bool& json);

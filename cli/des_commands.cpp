@@ -63,6 +63,9 @@ void add(CLI::App* des, Context& context, const char* name, const char* help, bo
     command->add_option("--in", o->in, "Read the data from this file ('-': standard input)")->type_name("FILE");
     command->add_option("--output,-o", o->output, "Write the raw result to this file; default: hex on standard output")
         ->type_name("FILE");
+    command->footer(std::string("The key may also come from PEXAN_DES_KEY; without one it is asked for on the terminal.\n\nExample:\n  ") +
+                    (encrypting ? "pexan des encrypt --key-file des.key --in data.bin -o data.des"
+                                : "pexan des decrypt --key-file des.key --hex 85E813540F0AB405"));
     on_run(command, context, [o, encrypting] { run(*o, encrypting); });
 }
 

@@ -92,14 +92,15 @@ void issue(const Context& context, const IssueOptions& options) {
 
 void add_issue_command(CLI::App& app, Context& context) {
     auto* command = app.add_subcommand("issue", "Give SLE4442 cards a new PSC, one card after the other");
-    command->footer(
+    reader_command_help(
+        command, "pexan --port usb issue --psc-file old.psc --new-psc-file new.psc --cards 100 --log batch7.csv",
         "The desktop tool's automatic loop: each card put into the reader is tested to be an SLE4442, its present\n"
         "PSC is presented once (never again while it stays in), the new PSC is written, the card is powered off\n"
         "and on, and the new PSC is presented. One line per card is printed, and appended to the --log file\n"
         "(time, card number, outcome, error counter; never a PSC). Ctrl-C ends the run after the card under way.");
     auto o = std::make_shared<IssueOptions>();
-    add_secret_options(command, o->old_psc, "", "present PSC of the cards (also PEXAN_PSC)");
-    add_secret_options(command, o->new_psc, "new-", "new PSC (also PEXAN_NEW_PSC)");
+    add_secret_options(command, o->old_psc, "", "cards' present PSC", "PEXAN_PSC");
+    add_secret_options(command, o->new_psc, "new-", "new PSC", "PEXAN_NEW_PSC");
     command->add_option("--interval", o->interval, "Milliseconds between looks at the slot")->capture_default_str()->type_name("MS");
     command->add_option("--cards", o->cards, "Stop after this many cards (0: no limit)")->capture_default_str()->type_name("N");
     command->add_option("--seconds", o->seconds, "Stop after this many seconds (0: no limit)")->capture_default_str()->type_name("N");

@@ -58,15 +58,6 @@ int main(int argc, char** argv) {
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return std::string("pexan: ") + e.what() + "\nRun 'pexan --help' (or 'pexan COMMAND --help') for more.\n";
     });
-    app.footer(
-        "Examples:\n"
-        "  pexan --port /dev/ttyUSB0 status\n"
-        "  pexan --port usb read --card sle4442\n"
-        "  pexan --port COM3 --baud 115200 read --card at45d041 -o card.bin\n"
-        "  PEXAN_PSC=FFFFFF pexan --port usb write --card sle4442 --address 0x40 --hex '01 02 03'\n"
-        "  pexan --port usb issue --psc-file old.psc --new-psc-file new.psc --log issued.csv\n"
-        "\n"
-        "Exit codes: 0 done, 1 failed, 2 usage error.");
 
     Context context;
     app.add_option("--port,-p", context.port, "The reader: a device path, COM<n> (1-20) or usb")
@@ -83,6 +74,16 @@ int main(int argc, char** argv) {
     add_psc_commands(app, context);
     add_des_commands(app, context);
     add_issue_command(app, context);
+    // After the commands, which would otherwise inherit it.
+    app.footer(
+        "Examples:\n"
+        "  pexan --port /dev/ttyUSB0 status\n"
+        "  pexan --port usb read --card sle4442\n"
+        "  pexan --port COM3 --baud 115200 read --card at45d041 -o card.bin\n"
+        "  pexan --port usb write --card sle4442 --address 0x40 --hex '01 02 03' --ask-psc\n"
+        "  pexan --port usb issue --psc-file old.psc --new-psc-file new.psc --log issued.csv\n"
+        "\n"
+        "Exit codes: 0 done, 1 failed, 2 usage error.");
 
     try {
         app.parse(argc, argv);

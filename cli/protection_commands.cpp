@@ -157,21 +157,24 @@ void read_protect(const Context& context, const ReadProtectOptions& options) {
 void add_protection_commands(CLI::App& app, Context& context) {
     auto* protect_command = app.add_subcommand("protect", "Protect SLE card bytes against writing, for good");
     auto p = std::make_shared<ProtectOptions>();
-    protect_command->add_option("--card,-c", p->card, family_names(true))->required();
+    protect_command->add_option("--card,-c", p->card, family_names(true))->required()->type_name("FAMILY");
     protect_command->add_option("--address,-a", p->address, "First byte (SLE4442: 0-31, SLE4428: 0-1020)")
         ->type_name("ADDR")
         ->required();
     protect_command->add_option("--length,-n", p->length, "Number of bytes")->type_name("N")->required();
     protect_command->add_flag("--yes", p->yes, "Do not ask: protection cannot be undone");
-    add_secret_options(protect_command, p->psc, "", "PSC to present first (also PEXAN_PSC)");
+    add_secret_options(protect_command, p->psc, "", "PSC to present first", "PEXAN_PSC");
+    reader_command_help(protect_command, "pexan --port usb protect --card sle4442 --address 0 --length 16 --psc-file my.psc",
+                        "Each byte is protected with the value it holds. There is no way back.");
     on_run(protect_command, context, [&context, p] { protect(context, *p); });
 
     auto* show = app.add_subcommand("read-protect", "Show which bytes of an SLE card are protected");
     auto r = std::make_shared<ReadProtectOptions>();
-    show->add_option("--card,-c", r->card, family_names(true) + " (detected when left out)");
+    show->add_option("--card,-c", r->card, family_names(true) + " (detected when left out)")->type_name("FAMILY");
     show->add_option("--address,-a", r->address, "First byte; default 0")->type_name("ADDR");
     show->add_option("--length,-n", r->length, "Number of bytes; default all that can be protected")->type_name("N");
     add_json_flag(show, r->json);
+    reader_command_help(show, "pexan --port usb read-protect --card sle4428 --json");
     on_run(show, context, [&context, r] { read_protect(context, *r); });
 }
 

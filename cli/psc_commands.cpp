@@ -60,7 +60,8 @@ void read(const Context& context, const PscOptions& options) {
     std::string text = to_hex(psc);
     wipe(psc);
     if (unread && family.psc_bytes == 3)
-        std::fputs("pexan: note: an SLE4442 shows 000000 until its PSC was accepted since power-up\n", stderr);
+        std::fprintf(stderr, "pexan: note: an SLE4442 shows 000000 until its PSC was accepted since power-up%s\n",
+                     options.card.empty() ? " (detecting the family powered it down: give --card)" : "");
     if (options.json) print_line(JsonObject().add("card", family.name).add("psc", text).str());
     else print_line(text);
     wipe(text);
@@ -86,31 +87,37 @@ void add_psc_commands(CLI::App& app, Context& context) {
     psc->require_subcommand(1);
     const std::string card_help = family_names(true) + " (detected when left out)";
 
-    auto* check = psc->add_subcommand("verify", "Present the PSC (PEXAN_PSC, a file, or asked for without echo)");
+    auto* check = psc->add_subcommand("verify", "Present the PSC");
     auto v = std::make_shared<PscOptions>();
-    check->add_option("--card,-c", v->card, card_help);
-    add_secret_options(check, v->psc, "", "PSC");
+    check->add_option("--card,-c", v->card, card_help)->type_name("FAMILY");
+    add_secret_options(check, v->psc, "", "PSC", "PEXAN_PSC");
+    reader_command_help(check, "pexan --port usb psc verify --card sle4442 --psc-file my.psc",
+                        "Without a PSC given, it is asked for on the terminal. A refused PSC costs one attempt.");
     on_run(check, context, [&context, v] { verify(context, *v); });
 
-    auto* renew = psc->add_subcommand(
-        "change", "Present the PSC, write a new one, power-cycle the card and prove the new one (PEXAN_PSC, PEXAN_NEW_PSC)");
+    auto* renew = psc->add_subcommand("change", "Present the PSC, write a new one, power-cycle the card, prove the new one");
     auto c = std::make_shared<PscOptions>();
-    renew->add_option("--card,-c", c->card, family_names(true))->required();
-    add_secret_options(renew, c->psc, "", "present PSC");
-    add_secret_options(renew, c->new_psc, "new-", "new PSC");
+    renew->add_option("--card,-c", c->card, family_names(true))->required()->type_name("FAMILY");
+    add_secret_options(renew, c->psc, "", "present PSC", "PEXAN_PSC");
+    add_secret_options(renew, c->new_psc, "new-", "new PSC", "PEXAN_NEW_PSC");
+    reader_command_help(renew, "pexan --port usb psc change --card sle4442 --psc-file old.psc --new-psc-file new.psc",
+                        "A PSC not given is asked for on the terminal (the new one twice).");
     on_run(renew, context, [&context, c] { change(context, *c); });
 
     auto* show = psc->add_subcommand("read", "Print the card's PSC bytes (only with --show)");
     auto r = std::make_shared<PscOptions>();
-    show->add_option("--card,-c", r->card, card_help);
+    show->add_option("--card,-c", r->card, card_help)->type_name("FAMILY");
     show->add_flag("--show", r->show, "Yes, print the PSC in the clear");
     add_json_flag(show, r->json);
+    reader_command_help(show, "pexan --port usb psc read --card sle4442 --show",
+                        "An SLE4442 shows 000000 until its PSC was accepted since power-up.");
     on_run(show, context, [&context, r] { read(context, *r); });
 
     auto* count = psc->add_subcommand("counter", "Show how many PSC attempts are left");
     auto n = std::make_shared<PscOptions>();
-    count->add_option("--card,-c", n->card, card_help);
+    count->add_option("--card,-c", n->card, card_help)->type_name("FAMILY");
     add_json_flag(count, n->json);
+    reader_command_help(count, "pexan --port usb psc counter --json");
     on_run(count, context, [&context, n] { counter(context, *n); });
 }
 

@@ -121,31 +121,37 @@ void add_reader_commands(CLI::App& app, Context& context) {
     auto* list = app.add_subcommand("ports", "List the serial devices a reader may be on, with their COM names");
     auto list_json = std::make_shared<bool>(false);
     add_json_flag(list, *list_json);
+    list->footer("COM<n> is the device in PEXAN_COM<n> when that is set, else /dev/ttyS(n-1).\n\nExample:\n  pexan ports");
     on_run(list, context, [list_json] { ports(*list_json); });
 
     auto* baud = app.add_subcommand("baud", "Find the rate at which the reader answers");
     auto baud_json = std::make_shared<bool>(false);
     add_json_flag(baud, *baud_json);
+    reader_command_help(baud, "pexan --port /dev/ttyUSB0 baud", "Tries 9600, 115200, 19200, 28800, 38400, 57600, 4800, 2400 and 1200.");
     on_run(baud, context, [&context, baud_json] { find_baud(context, *baud_json); });
 
     auto* set = app.add_subcommand("set-baud", "Store a new line rate in the reader (talking at --baud)");
     auto rate = std::make_shared<std::string>();
-    set->add_option("rate", *rate, "1200 2400 4800 9600 14400 19200 28800 38400 57600 or 115200")->required();
+    set->add_option("rate", *rate, "1200 2400 4800 9600 14400 19200 28800 38400 57600 or 115200")->required()->type_name("RATE");
+    reader_command_help(set, "pexan --port /dev/ttyUSB0 --baud 9600 set-baud 115200");
     on_run(set, context, [&context, rate] { store_baud(context, *rate); });
 
     auto* state = app.add_subcommand("status", "Tell whether a card is in the reader");
     auto state_json = std::make_shared<bool>(false);
     add_json_flag(state, *state_json);
+    reader_command_help(state, "pexan --port usb status --json");
     on_run(state, context, [&context, state_json] { status(context, *state_json); });
 
     auto* ident = app.add_subcommand("version", "Show the reader's version text and the library's");
     auto ident_json = std::make_shared<bool>(false);
     add_json_flag(ident, *ident_json);
+    reader_command_help(ident, "pexan --port COM3 version");
     on_run(ident, context, [&context, ident_json] { version(context, *ident_json); });
 
     auto* beep = app.add_subcommand("beep", "Sound the reader's buzzer");
     auto duration = std::make_shared<std::string>("250");
-    beep->add_option("--ms", *duration, "How long, in milliseconds (0 to 32760, in steps of 10)")->capture_default_str();
+    beep->add_option("--ms", *duration, "How long, in milliseconds (0 to 32760, in steps of 10)")->capture_default_str()->type_name("MS");
+    reader_command_help(beep, "pexan --port usb beep --ms 100");
     on_run(beep, context, [&context, duration] {
         const auto ms = number_option(*duration, "--ms", 0, 32760);
         ReaderSession session(context.port_spec(), context.baud_rate());
@@ -154,7 +160,8 @@ void add_reader_commands(CLI::App& app, Context& context) {
 
     auto* power = app.add_subcommand("power", "Power the card up or down");
     auto way = std::make_shared<std::string>();
-    power->add_option("state", *way, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+    power->add_option("state", *way, "on or off")->required()->check(CLI::IsMember({"on", "off"}))->type_name("on|off");
+    reader_command_help(power, "pexan --port usb power off");
     on_run(power, context, [&context, way] {
         ReaderSession session(context.port_spec(), context.baud_rate());
         const bool on = *way == "on";
@@ -163,6 +170,7 @@ void add_reader_commands(CLI::App& app, Context& context) {
     });
 
     auto* eject = app.add_subcommand("eject", "Eject the card");
+    reader_command_help(eject, "pexan --port usb eject");
     on_run(eject, context, [&context] {
         ReaderSession session(context.port_spec(), context.baud_rate());
         if (int16_t rc = eject_card(0); rc != 0) fail("ejecting the card", rc, Doing::Reader);

@@ -32,6 +32,8 @@ const Family kFamilies[] = {
     {"24c64", "24c64", "24C64", 8192},         {"at45d041", "at45d041", "AT45D041", 540672},
 };
 
+void PrintTo(const Family& f, std::ostream* os) { *os << f.card; }
+
 class EveryFamily : public CliTest, public ::testing::WithParamInterface<Family> {};
 
 // Each family: detected by name, a write at the card's last bytes reads

@@ -24,7 +24,10 @@ std::vector<std::string> child_environment(const EnvList& env) {
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("PEXAN_", 0) == 0 || entry.rfind("CH375_SIM=", 0) == 0) continue;
-        out.push_back(entry);
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& given : env) replaced = replaced || given.first == name;
+        if (!replaced) out.push_back(entry);
     }
     for (const auto& [name, value] : env) out.push_back(name + "=" + value);
     return out;

@@ -21,7 +21,7 @@ struct CliRun {
 using EnvList = std::vector<std::pair<std::string, std::string>>;
 
 // Runs `argv` (argv[0] the program's path). The child's environment is this
-// process's without PEXAN_* and CH375_SIM, plus `env`. `input` is written to
+// process's without PEXAN_* and CH375_SIM, with `env` added or replacing. `input` is written to
 // its standard input, which is then closed.
 CliRun run_command(const std::vector<std::string>& argv, const EnvList& env = {}, const std::string& input = "");
 

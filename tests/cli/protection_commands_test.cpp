@@ -16,6 +16,8 @@ struct SleCase {
     const char* json;     // read-protect --json's list
 };
 
+void PrintTo(const SleCase& c, std::ostream* os) { *os << c.card; }
+
 class Protection : public CliTest, public ::testing::WithParamInterface<SleCase> {};
 
 TEST_P(Protection, ProtectsForGoodAndShowsIt) {

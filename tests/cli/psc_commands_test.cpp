@@ -21,6 +21,8 @@ struct Source {
     bool warns;  // about the command line
 };
 
+void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
+
 class PscSources : public CliTest, public ::testing::WithParamInterface<Source> {};
 
 TEST_P(PscSources, VerifyTakesThePscWithoutShowingIt) {

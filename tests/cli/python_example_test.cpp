@@ -7,19 +7,29 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// A sanitized library needs its run time loaded before the interpreter.
+EnvList python_environment(const std::string& usb) {
+    EnvList env{{"CH375_SIM", usb}};
+    if (std::string(PEXAN_SANITIZER_RUNTIME).size() > 0) {
+        env.emplace_back("LD_PRELOAD", PEXAN_SANITIZER_RUNTIME);
+        env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");  // the interpreter's own
+    }
+    return env;
+}
+
 TEST_F(CliTest, PythonExampleOpensDetectsAndReads) {
     start_sim({"--card", "sle4442"});
     for (const std::string& port : {sim().pty(), std::string("usb")}) {
         SCOPED_TRACE(port);
         const CliRun run = run_command({PYTHON3_PATH, PYTHON_EXAMPLE_PATH, "--library", PEXAN_LIBRARY_PATH, "--port", port},
-                                       {{"CH375_SIM", sim().usb()}});
+                                       python_environment(sim().usb()));
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_THAT(run.out, HasSubstr("card: SLE4442"));
         EXPECT_THAT(run.out, HasSubstr("0000  A2 13 10 91 FF FF 81 15"));
     }
     sim().ok("remove");
     const CliRun empty = run_command({PYTHON3_PATH, PYTHON_EXAMPLE_PATH, "--library", PEXAN_LIBRARY_PATH, "--port", "usb"},
-                                     {{"CH375_SIM", sim().usb()}});
+                                     python_environment(sim().usb()));
     EXPECT_EQ(empty.exit_code, 1);
     EXPECT_THAT(empty.err, HasSubstr("no card"));
 }

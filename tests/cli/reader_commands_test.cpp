@@ -20,6 +20,8 @@ struct ReaderCase {
     const char* err;  // expected in stderr
 };
 
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
 class ReaderCommands : public CliTest, public ::testing::WithParamInterface<ReaderCase> {};
 
 TEST_P(ReaderCommands, AnswerOverSerialAndUsb) {
