@@ -49,6 +49,8 @@ bool Simulator::start(const Options& options, std::string* error) {
         if (path.empty()) path = "/tmp/pexan-sim-" + std::to_string(::getpid()) + ".sock";
         if (!usb_.listen(path, error)) return false;
     }
+    if (options.usb_tcp_port >= 0 && !usb_tcp_.listen(static_cast<uint16_t>(options.usb_tcp_port), error))
+        return false;
     return true;
 }
 
@@ -57,6 +59,7 @@ std::string Simulator::ready_line() const {
     if (options_.serial) line += " pty=" + pty_.slave_path();
     if (options_.serial && !options_.pty_link.empty()) line += " link=" + options_.pty_link;
     if (options_.usb) line += " usb=" + usb_.path();
+    if (options_.usb_tcp_port >= 0) line += " usbtcp=" + std::to_string(usb_tcp_.port());
     return line;
 }
 
@@ -126,6 +129,11 @@ std::string Simulator::command(const std::string& line) {
         out += " handed_in=" + std::to_string(feed_.handed_in());
         return out;
     }
+    if (word == "linestats") {  // serial bytes each way since the last ask
+        std::string out = "ok rx=" + std::to_string(line_rx_) + " tx=" + std::to_string(line_tx_);
+        line_rx_ = line_tx_ = 0;
+        return out;
+    }
     if (word == "quit") {
         quit_ = true;
         return "ok";
@@ -170,6 +178,7 @@ void Simulator::reopen_pty() {
 
 void Simulator::send_pty(const Delivery& delivery, int64_t line_free_ns) {
     const int fd = pty_.fd();
+    line_tx_ += delivery.bytes.size();
     const int64_t bt = options_.pace ? byte_time_ns(reader_.line_rate()) : 0;
     const int64_t start = line_free_ns + static_cast<int64_t>(delivery.delay_ms) * 1'000'000;
     if (bt == 0) {
@@ -200,6 +209,7 @@ void Simulator::serve_pty() {
         return;
     }
     if (now - last_byte_ns_ > kRequestGapNs) decoder_.reset();
+    line_rx_ += static_cast<uint64_t>(n);
     last_byte_ns_ = now;
     const int64_t bt = options_.pace ? byte_time_ns(reader_.line_rate()) : 0;
     for (ssize_t i = 0; i < n; ++i) {
@@ -248,23 +258,47 @@ void Simulator::serve_usb() {
     if (d.disconnect_after) usb_.drop_client();
 }
 
+// As serve_usb(), for the TCP side, where packets arrive as a byte stream.
+void Simulator::serve_usb_tcp() {
+    std::vector<std::vector<uint8_t>> packets;
+    const bool connected = usb_tcp_.receive(&packets);
+    for (const auto& packet : packets) {
+        frame::Frame request;
+        if (frame::decode_usb(packet, request) != 0) continue;
+        const Delivery d = respond(request, true);
+        if (d.delay_ms) pause_ms(d.delay_ms);
+        if (!d.bytes.empty()) (void)usb_tcp_.send(d.bytes);
+        reader_.apply_pending_rate();
+        if (d.disconnect_after) {
+            usb_tcp_.drop_client();
+            return;
+        }
+    }
+    if (!connected) usb_tcp_.drop_client();
+}
+
 int Simulator::run(int control_fd, std::FILE* out) {
     out_ = out;
     std::string pending;
     bool control_open = control_fd >= 0;
     while (!quit_ && !g_stop_requested) {
-        pollfd fds[4];
+        pollfd fds[6];
         int count = 0;
         int control_i = -1, pty_i = -1, listen_i = -1, client_i = -1;
+        int tcp_listen_i = -1, tcp_client_i = -1;
         if (control_open) { control_i = count; fds[count++] = {control_fd, POLLIN, 0}; }
         if (pty_.fd() >= 0) { pty_i = count; fds[count++] = {pty_.fd(), POLLIN, 0}; }
         if (usb_.listen_fd() >= 0) { listen_i = count; fds[count++] = {usb_.listen_fd(), POLLIN, 0}; }
         if (usb_.client_fd() >= 0) { client_i = count; fds[count++] = {usb_.client_fd(), POLLIN, 0}; }
+        if (usb_tcp_.listen_fd() >= 0) { tcp_listen_i = count; fds[count++] = {usb_tcp_.listen_fd(), POLLIN, 0}; }
+        if (usb_tcp_.client_fd() >= 0) { tcp_client_i = count; fds[count++] = {usb_tcp_.client_fd(), POLLIN, 0}; }
         if (::poll(fds, static_cast<nfds_t>(count), 200) < 0 && errno != EINTR) return 1;
 
         if (pty_i >= 0 && (fds[pty_i].revents & POLLIN)) serve_pty();
         if (client_i >= 0 && (fds[client_i].revents & (POLLIN | POLLHUP | POLLERR))) serve_usb();
         if (listen_i >= 0 && (fds[listen_i].revents & POLLIN)) usb_.accept();
+        if (tcp_client_i >= 0 && (fds[tcp_client_i].revents & (POLLIN | POLLHUP | POLLERR))) serve_usb_tcp();
+        if (tcp_listen_i >= 0 && (fds[tcp_listen_i].revents & POLLIN)) usb_tcp_.accept();
         if (control_i >= 0 && (fds[control_i].revents & (POLLIN | POLLHUP))) {
             char buf[4096];
             const ssize_t n = ::read(control_fd, buf, sizeof buf);

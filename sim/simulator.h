@@ -13,6 +13,7 @@
 #include "frame_codec.h"
 #include "pty_port.h"
 #include "reader.h"
+#include "tcp_usb_port.h"
 #include "usb_port.h"
 
 namespace pexan::sim {
@@ -25,6 +26,7 @@ struct Options {
     std::string pty_link;           // symlink to the slave, when set
     bool usb = true;
     std::string usb_path;           // socket path; a temporary one when empty
+    int32_t usb_tcp_port = -1;      // USB side on 127.0.0.1 too: -1 none, 0 any free port
     int32_t rate = 9600;            // the reader's line rate
     bool pace = false;              // model the line's byte times
     std::string card;               // the card in the slot at start
@@ -47,6 +49,7 @@ public:
 private:
     void serve_pty();
     void serve_usb();
+    void serve_usb_tcp();
     Delivery respond(const frame::Frame& request, bool usb);
     void send_pty(const Delivery& delivery, int64_t line_free_ns);
     void reopen_pty();
@@ -59,10 +62,13 @@ private:
     CardFeed feed_;
     PtyPort pty_;
     UsbPort usb_;
+    TcpUsbPort usb_tcp_;
     frame::SerialDecoder decoder_;
     int64_t line_free_ns_ = 0;   // when the last received byte has fully arrived
     int64_t last_byte_ns_ = 0;
     std::vector<std::string> history_;
+    uint64_t line_rx_ = 0;  // bytes taken from and put on the serial line
+    uint64_t line_tx_ = 0;
     std::FILE* out_ = nullptr;
     bool quit_ = false;
 };
