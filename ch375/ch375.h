@@ -2,8 +2,10 @@
  * Our stand-in for the reader's CH375 USB interface library: the five calls
  * the reader library makes, on device index 0. The backend is chosen when a
  * device is opened; today it is the simulated reader named by the
- * environment variable CH375_SIM (a Unix SOCK_SEQPACKET socket path), one
- * message per USB packet.
+ * environment variable CH375_SIM: on Linux a Unix SOCK_SEQPACKET socket
+ * path, one message per USB packet; on Windows a TCP port number on
+ * 127.0.0.1, each packet sent as a 2-byte length (high byte first) and its
+ * bytes.
  */
 #ifndef PEXAN_CH375_H
 #define PEXAN_CH375_H
