@@ -1,0 +1,26 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (the -posix
+# variant, whose libstdc++ has std::thread and std::mutex).
+#   cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(PEXAN_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${PEXAN_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${PEXAN_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${PEXAN_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${PEXAN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The C and C++ run times and winpthread go into each binary, so a DLL or
+# program needs nothing beside it but Windows' own DLLs.
+set(PEXAN_MINGW_STATIC_RUNTIME "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT ${PEXAN_MINGW_STATIC_RUNTIME})
+set(CMAKE_MODULE_LINKER_FLAGS_INIT ${PEXAN_MINGW_STATIC_RUNTIME})
+set(CMAKE_EXE_LINKER_FLAGS_INIT ${PEXAN_MINGW_STATIC_RUNTIME})
+
+# Tests built here run under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
