@@ -52,9 +52,10 @@ int16_t check_24c16(Transport& t) {
     uint8_t kept = 0;
     const auto keep_guard = [&] { return read_byte(t, kType24c16, kGuardAddress, kept); };
     if (eeprom_probe(t, 2048, keep_guard) != 0) return PEXAN_E_CARD_TEST;
-    const int16_t larger = eeprom_probe(t, 4096);
+    bool larger_left_changed = false;
+    const int16_t larger = eeprom_probe(t, 4096, {}, &larger_left_changed);
     const bool restored = write_byte(t, kType24c16, kGuardAddress, kept);
-    return larger != 0 && restored ? 0 : PEXAN_E_CARD_TEST;
+    return larger != 0 && !larger_left_changed && restored ? 0 : PEXAN_E_CARD_TEST;
 }
 
 }  // namespace
@@ -72,7 +73,8 @@ uint8_t probe_value(const CapacityProbe& probe, uint8_t saved_top, std::span<con
     return value;
 }
 
-int16_t eeprom_probe(Transport& t, uint16_t size, const std::function<bool()>& after_compare_reads) {
+int16_t eeprom_probe(Transport& t, uint16_t size, const std::function<bool()>& after_compare_reads,
+                     bool* restore_failed) {
     const CapacityProbe* probe = find_probe(size);
     if (!probe) return PEXAN_E_CARD_TEST;
     const uint8_t type = probe->type;
@@ -86,8 +88,13 @@ int16_t eeprom_probe(Transport& t, uint16_t size, const std::function<bool()>& a
     if (after_compare_reads && !after_compare_reads()) return PEXAN_E_CARD_TEST;
 
     const uint8_t value = probe_value(*probe, saved, std::span<const uint8_t>(before.data(), compare.size()));
+    const auto restore = [&] {
+        const bool done = write_byte(t, type, probe->top, saved);
+        if (!done && restore_failed) *restore_failed = true;
+        return done;
+    };
     const auto restore_and_fail = [&]() -> int16_t {
-        (void)write_byte(t, type, probe->top, saved);
+        (void)restore();
         return PEXAN_E_CARD_TEST;
     };
     if (!write_byte(t, type, probe->top, value)) return restore_and_fail();
@@ -98,7 +105,7 @@ int16_t eeprom_probe(Transport& t, uint16_t size, const std::function<bool()>& a
         uint8_t lower = 0;
         if (!read_byte(t, type, address, lower) || lower == value) return restore_and_fail();
     }
-    return write_byte(t, type, probe->top, saved) ? 0 : PEXAN_E_CARD_TEST;
+    return restore() ? 0 : PEXAN_E_CARD_TEST;
 }
 
 int16_t eeprom_check(Transport& t, uint8_t type) {
@@ -107,7 +114,11 @@ int16_t eeprom_check(Transport& t, uint8_t type) {
     if (type == kType24c16) return check_24c16(t);
     if (eeprom_probe(t, family->size) != 0) return PEXAN_E_CARD_TEST;
     if (family->next_size == 0) return 0;
-    return eeprom_probe(t, family->next_size) != 0 ? 0 : PEXAN_E_CARD_TEST;
+    // The larger probe failing is what this family's test wants, but not
+    // when it failed to write its top back: the card may keep the value.
+    bool larger_left_changed = false;
+    const bool larger_absent = eeprom_probe(t, family->next_size, {}, &larger_left_changed) != 0;
+    return larger_absent && !larger_left_changed ? 0 : PEXAN_E_CARD_TEST;
 }
 
 }  // namespace pexan

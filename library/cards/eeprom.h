@@ -31,10 +31,13 @@ const CapacityProbe* find_probe(uint16_t size);
 uint8_t probe_value(const CapacityProbe& probe, uint8_t saved_top, std::span<const uint8_t> compare_bytes);
 
 // Runs the probe for `size`: 0 when it passes, -10 when it fails. The top
-// byte is written back whatever happens once it has been changed.
+// byte is written back whatever happens once it has been changed; when that
+// write-back fails, *restore_failed (if given) is set, as the card may keep
+// the probe's value there.
 // `after_compare_reads`, when given, runs once the compare bytes are read and
 // before anything is written; false ends the probe as failed.
-int16_t eeprom_probe(Transport& t, uint16_t size, const std::function<bool()>& after_compare_reads = {});
+int16_t eeprom_probe(Transport& t, uint16_t size, const std::function<bool()>& after_compare_reads = {},
+                     bool* restore_failed = nullptr);
 
 // The family test of type code 1 (24C01A) to 7 (24C64): 0 when the card is
 // exactly that size, else -10.
