@@ -15,13 +15,16 @@ const CardFamily& detect_family() {
     throw Failure("detecting the card failed: the card is of no family the reader knows, or does not answer");
 }
 
-const CardFamily& choose_family(const std::string& name, bool sle_only) {
-    if (!name.empty()) {
-        const CardFamily* family = find_family(name);
-        if (!family || (sle_only && !family->is_sle()))
-            throw UsageError("--card " + name + " is not one of " + family_names(sle_only));
-        return *family;
-    }
+const CardFamily* named_family(const std::string& name, bool sle_only) {
+    if (name.empty()) return nullptr;
+    const CardFamily* family = find_family(name);
+    if (!family || (sle_only && !family->is_sle()))
+        throw UsageError("--card " + name + " is not one of " + family_names(sle_only));
+    return family;
+}
+
+const CardFamily& choose_family(const CardFamily* named, bool sle_only) {
+    if (named) return *named;
     const CardFamily& found = detect_family();
     if (sle_only && !found.is_sle())
         throw Failure(std::string("the card in the reader is a ") + found.title + " card, which has no PSC or protection");

@@ -12,10 +12,14 @@ namespace pexan::cli {
 // slot is empty or the card is of no known family.
 const CardFamily& detect_family();
 
-// `name` when given (UsageError when unknown, or not an SLE family while
-// `sle_only`), else the detected family (Failure when it is not an SLE
-// family while `sle_only`).
-const CardFamily& choose_family(const std::string& name, bool sle_only);
+// The family named with --card, nullptr when none was named. UsageError for
+// an unknown name, or one that is not an SLE family while `sle_only`.
+// Needs no reader, so options are checked before the port is opened.
+const CardFamily* named_family(const std::string& name, bool sle_only);
+
+// `named` when given, else the detected family (Failure when it is not an
+// SLE family while `sle_only`).
+const CardFamily& choose_family(const CardFamily* named, bool sle_only);
 
 // The address from --address, or from --page and --offset on an AT45D041.
 // Empty texts are "not given"; the result defaults to 0. UsageError when

@@ -56,15 +56,29 @@ void detect(const Context& context, bool json) {
     else print_line(family.title);
 }
 
+struct Span {
+    int32_t address = 0;
+    int32_t length = 0;
+};
+
+Span read_span(const CardFamily& family, const ReadOptions& options) {
+    Span span;
+    span.address = card_address(family, options.where.address, options.where.page, options.where.offset);
+    const int32_t room = family.size - span.address;
+    span.length = options.length.empty() ? room
+                                         : static_cast<int32_t>(number_option(options.length, "--length", 1, room));
+    return span;
+}
+
 void read(const Context& context, const ReadOptions& options) {
     const PortSpec port = context.port_spec();
-    ReaderSession session(port, context.baud_rate());
-    const CardFamily& family = choose_family(options.where.card, false);
-    const int32_t address = card_address(family, options.where.address, options.where.page, options.where.offset);
-    const int32_t room = family.size - address;
-    const int32_t length = options.length.empty()
-                               ? room
-                               : static_cast<int32_t>(number_option(options.length, "--length", 1, room));
+    const int32_t baud = context.baud_rate();
+    // With --card named, every option is checked before the reader is.
+    const CardFamily* named = named_family(options.where.card, false);
+    if (named) read_span(*named, options);
+    ReaderSession session(port, baud);
+    const CardFamily& family = choose_family(named, false);
+    const auto [address, length] = read_span(family, options);
     const std::vector<uint8_t> bytes = read_card(family, address, length);
     if (!options.output.empty()) {
         write_file(options.output, bytes);
@@ -89,8 +103,9 @@ std::vector<uint8_t> data_to_write(const WriteOptions& options) {
 }
 
 void write(const Context& context, const WriteOptions& options) {
-    const CardFamily* family = find_family(options.where.card);
-    if (!family) throw UsageError("--card " + options.where.card + " is not one of " + family_names());
+    const PortSpec port = context.port_spec();
+    const int32_t baud = context.baud_rate();
+    const CardFamily* family = named_family(options.where.card, false);
     const std::vector<uint8_t> data = data_to_write(options);
     if (data.empty()) throw UsageError("there is nothing to write");
     const int32_t address = card_address(*family, options.where.address, options.where.page, options.where.offset);
@@ -102,7 +117,7 @@ void write(const Context& context, const WriteOptions& options) {
     else if (!options.psc.file.empty() || !options.psc.text.empty() || options.psc.ask)
         throw UsageError(std::string("the ") + family->title + " has no PSC");
 
-    ReaderSession session(context.port_spec(), context.baud_rate());
+    ReaderSession session(port, baud);
     if (psc) present_psc(*family, *psc);
     write_card(*family, address, data);
     if (options.verify) {

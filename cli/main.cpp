@@ -94,6 +94,18 @@ int main(int argc, char** argv) {
                 return kUsage;
             }
         }
+        // "pexan psc" alone: name the choices.
+        const CLI::App* deepest = &app;
+        while (!deepest->get_subcommands().empty()) deepest = deepest->get_subcommands().front();
+        if (deepest != &app && deepest->get_require_subcommand_min() > 0 && deepest->get_subcommands().empty() &&
+            std::string(e.what()).find("subcommand") != std::string::npos) {
+            std::string choices;
+            for (const CLI::App* sub : deepest->get_subcommands([](const CLI::App*) { return true; }))
+                choices += (choices.empty() ? "" : ", ") + sub->get_name();
+            std::fprintf(stderr, "pexan %s: give one of %s\nRun 'pexan %s --help' for more.\n",
+                         deepest->get_name().c_str(), choices.c_str(), deepest->get_name().c_str());
+            return kUsage;
+        }
         const int code = app.exit(e);
         return code == 0 ? 0 : kUsage;
     }

@@ -1,5 +1,6 @@
 // Protection of the SLE families: protect (for good) and read-protect.
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 #include "card_choice.h"
@@ -51,8 +52,9 @@ void confirm(const std::string& question) {
 }
 
 void protect(const Context& context, const ProtectOptions& options) {
-    const CardFamily* family = find_family(options.card);
-    if (!family || !family->is_sle()) throw UsageError("--card " + options.card + " is not one of " + family_names(true));
+    const PortSpec port = context.port_spec();
+    const int32_t baud = context.baud_rate();
+    const CardFamily* family = named_family(options.card, true);
     const int32_t limit = is_4442(*family) ? kSle4442Protectable : kSle4428Protectable;
     const auto address = static_cast<int32_t>(number_option(options.address, "--address", 0, limit - 1));
     const auto length = static_cast<int32_t>(number_option(options.length, "--length", 1, limit - address));
@@ -61,7 +63,7 @@ void protect(const Context& context, const ProtectOptions& options) {
                              address_words(*family, address);
     if (!options.yes) confirm(what);
 
-    ReaderSession session(context.port_spec(), context.baud_rate());
+    ReaderSession session(port, baud);
     if (psc) present_psc(*family, *psc);
     // Both families protect a byte together with its present value.
     const std::vector<uint8_t> current = read_card(*family, address, length);
@@ -120,15 +122,24 @@ std::string ranges(const std::vector<bool>& flags, int32_t first) {
     return out;
 }
 
-void read_protect(const Context& context, const ReadProtectOptions& options) {
-    ReaderSession session(context.port_spec(), context.baud_rate());
-    const CardFamily& family = choose_family(options.card, true);
+std::pair<int32_t, int32_t> protection_span(const CardFamily& family, const ReadProtectOptions& options) {
     const int32_t limit = is_4442(family) ? kSle4442Protectable : family.size;
     const int32_t first =
         options.address.empty() ? 0 : static_cast<int32_t>(number_option(options.address, "--address", 0, limit - 1));
     const int32_t count = options.length.empty()
                               ? limit - first
                               : static_cast<int32_t>(number_option(options.length, "--length", 1, limit - first));
+    return {first, count};
+}
+
+void read_protect(const Context& context, const ReadProtectOptions& options) {
+    const PortSpec port = context.port_spec();
+    const int32_t baud = context.baud_rate();
+    const CardFamily* named = named_family(options.card, true);
+    if (named) protection_span(*named, options);
+    ReaderSession session(port, baud);
+    const CardFamily& family = choose_family(named, true);
+    const auto [first, count] = protection_span(family, options);
     const std::vector<bool> flags = protected_addresses(family, first, count);
     if (options.json) {
         std::string list = "[";

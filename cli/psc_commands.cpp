@@ -1,6 +1,7 @@
 // The PSC of the SLE families: psc verify, change, read, counter.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "card_choice.h"
 #include "card_psc.h"
@@ -24,20 +25,28 @@ struct PscOptions {
 };
 
 void verify(const Context& context, const PscOptions& options) {
-    ReaderSession session(context.port_spec(), context.baud_rate());
-    const CardFamily& family = choose_family(options.card, true);
-    const Secret psc = require_secret(options.psc, psc_kind(family.psc_bytes));
+    const PortSpec port = context.port_spec();
+    const int32_t baud = context.baud_rate();
+    const CardFamily* named = named_family(options.card, true);
+    // Asked for before the reader is opened when the family, and so the
+    // PSC's length, is known.
+    std::optional<Secret> early;
+    if (named) early = require_secret(options.psc, psc_kind(named->psc_bytes));
+    ReaderSession session(port, baud);
+    const CardFamily& family = choose_family(named, true);
+    const Secret psc = early ? std::move(*early) : require_secret(options.psc, psc_kind(family.psc_bytes));
     present_psc(family, psc);
     print_line("the PSC was accepted; the " + std::string(family.title) + " takes writes until it is powered down");
 }
 
 void change(const Context& context, const PscOptions& options) {
-    const CardFamily* family = find_family(options.card);
-    if (!family || !family->is_sle()) throw UsageError("--card " + options.card + " is not one of " + family_names(true));
+    const PortSpec port = context.port_spec();
+    const int32_t baud = context.baud_rate();
+    const CardFamily* family = named_family(options.card, true);
     // Both secrets are asked for before the card is touched.
     const Secret old_psc = require_secret(options.psc, psc_kind(family->psc_bytes));
     const Secret new_psc = require_secret(options.new_psc, new_psc_kind(family->psc_bytes), true);
-    ReaderSession session(context.port_spec(), context.baud_rate());
+    ReaderSession session(port, baud);
     present_psc(*family, old_psc);
     change_psc(*family, new_psc);
     // After a power cycle only the PSC stored on the card opens it.
@@ -53,8 +62,11 @@ void change(const Context& context, const PscOptions& options) {
 void read(const Context& context, const PscOptions& options) {
     if (!options.show)
         throw UsageError("psc read prints the card's PSC in the clear; add --show if that is what you want");
-    ReaderSession session(context.port_spec(), context.baud_rate());
-    const CardFamily& family = choose_family(options.card, true);
+    const PortSpec port = context.port_spec();
+    const int32_t baud = context.baud_rate();
+    const CardFamily* named = named_family(options.card, true);
+    ReaderSession session(port, baud);
+    const CardFamily& family = choose_family(named, true);
     std::vector<uint8_t> psc = read_psc(family);
     const bool unread = std::all_of(psc.begin(), psc.end(), [](uint8_t b) { return b == 0; });
     std::string text = to_hex(psc);
@@ -68,8 +80,11 @@ void read(const Context& context, const PscOptions& options) {
 }
 
 void counter(const Context& context, const PscOptions& options) {
-    ReaderSession session(context.port_spec(), context.baud_rate());
-    const CardFamily& family = choose_family(options.card, true);
+    const PortSpec port = context.port_spec();
+    const int32_t baud = context.baud_rate();
+    const CardFamily* named = named_family(options.card, true);
+    ReaderSession session(port, baud);
+    const CardFamily& family = choose_family(named, true);
     const auto left = attempts_left(family);
     if (!left) {
         throw Failure("reading the PSC error counter of the " + std::string(family.title) + " failed: " +

@@ -120,6 +120,15 @@ TEST(CliConventions, UsageErrorsExitTwoWithAHint) {
     EXPECT_EQ(bad_option.exit_code, 2);
     EXPECT_THAT(bad_option.err, HasSubstr("--lenght"));
 
+    // Options are checked before the reader: none is there to be opened.
+    const CliRun bad_address = run_pexan({"--port", "usb", "read", "--card", "sle4442", "--address", "300"});
+    EXPECT_EQ(bad_address.exit_code, 2);
+    EXPECT_THAT(bad_address.err, HasSubstr("--address wants a number from 0 to 255"));
+
+    const CliRun no_choice = run_pexan({"psc"});
+    EXPECT_EQ(no_choice.exit_code, 2);
+    EXPECT_THAT(no_choice.err, HasSubstr("give one of verify, change, read, counter"));
+
     const CliRun bad_com = run_pexan({"--port", "COM21", "status"});
     EXPECT_EQ(bad_com.exit_code, 2);
     EXPECT_THAT(bad_com.err, HasSubstr("COM1 to COM20"));
