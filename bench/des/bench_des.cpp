@@ -1,0 +1,171 @@
+// bench_des: DES throughput of the encrypt export and of each engine, side
+// by side with OpenSSL's table DES (DES_set_key_unchecked + DES_ecb_encrypt,
+// one core) in the same run. Prints figures and ratios; judges nothing.
+//   bench_des [seconds per measurement, default 0.4]
+#include <openssl/des.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "des.h"
+#include "pexan.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double g_seconds = 0.4;
+volatile uint8_t g_sink;
+
+// Calls per second of fn(i) over about `seconds`.
+template <class Fn>
+double rate_once(Fn &fn, double seconds) {
+    size_t calls = 0, batch = 1;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    while (elapsed < seconds) {
+        for (size_t i = 0; i < batch; ++i) fn(calls + i);
+        calls += batch;
+        batch *= 2;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return static_cast<double>(calls) / elapsed;
+}
+
+// The best of five runs of each, the runs of the functions interleaved, so
+// that a busy moment of the machine hits all of them alike.
+constexpr int kRuns = 5;
+template <class... Fn>
+std::array<double, sizeof...(Fn)> rates(Fn... fn) {
+    std::array<double, sizeof...(Fn)> best{};
+    for (int run = 0; run < kRuns; ++run) {
+        size_t k = 0;
+        ((best[k] = std::max(best[k], rate_once(fn, g_seconds / kRuns)), ++k), ...);
+    }
+    return best;
+}
+template <class Fn>
+double rate(Fn fn) {
+    return rates(fn)[0];
+}
+
+struct Buffers {
+    uint8_t key[8] = {0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
+    std::vector<uint8_t> in, out;
+    explicit Buffers(size_t n) : in(n), out((n + 7) / 8 * 8) {
+        for (size_t i = 0; i < n; ++i) in[i] = static_cast<uint8_t>(i * 131 + 7);
+    }
+};
+
+// The measured calls: a fresh key each call (ours always runs its key
+// schedule; OpenSSL is given DES_set_key_unchecked each call likewise).
+struct OpenSslCall {
+    Buffers b;
+    size_t length;
+    explicit OpenSslCall(size_t n) : b(n), length(n) {}
+    void operator()(size_t i) {
+        b.key[0] = static_cast<uint8_t>(i);
+        DES_key_schedule ks;
+        DES_set_key_unchecked(reinterpret_cast<const_DES_cblock *>(b.key), &ks);
+        for (size_t at = 0; at + 8 <= length; at += 8)
+            DES_ecb_encrypt(reinterpret_cast<const_DES_cblock *>(b.in.data() + at),
+                            reinterpret_cast<DES_cblock *>(b.out.data() + at), &ks, DES_ENCRYPT);
+        b.in[0] ^= b.out[0];
+    }
+};
+
+struct ExportCall {
+    Buffers b;
+    size_t length;
+    bool dec;
+    ExportCall(size_t n, bool d) : b(n), length(n), dec(d) {}
+    void operator()(size_t i) {
+        b.key[0] = static_cast<uint8_t>(i);
+        (dec ? decrypt : encrypt)(b.key, b.in.data(), static_cast<uint16_t>(length), b.out.data());
+        b.in[0] ^= b.out[0];
+    }
+};
+
+struct EngineCall {
+    Buffers b;
+    size_t length;
+    pexan::des::Path path;
+    EngineCall(size_t n, pexan::des::Path p) : b(n), length(n), path(p) {}
+    void operator()(size_t i) {
+        b.key[0] = static_cast<uint8_t>(i);
+        pexan::des::crypt(b.key, b.in.data(), length, b.out.data(), false, path);
+        b.in[0] ^= b.out[0];
+    }
+};
+
+double mbs(double calls, size_t length) { return calls * static_cast<double>(length) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 1) g_seconds = std::max(0.05, std::atof(argv[1]));
+    const bool avx2 = pexan::des::available(pexan::des::Path::avx2);
+    std::printf("bench_des: single DES ECB, one core; AVX2 engine %s\n\n", avx2 ? "available" : "not available");
+
+    const auto big = rates(OpenSslCall(8000), ExportCall(8000, false), ExportCall(8000, true));
+    const double o8000 = big[0], p8000 = big[1], d8000 = big[2];
+    std::printf("8000-byte calls   OpenSSL %8.1f MB/s   ours %8.1f MB/s (decrypt %.1f)   ratio %.1fx\n",
+                mbs(o8000, 8000), mbs(p8000, 8000), mbs(d8000, 8000), p8000 / o8000);
+    const auto small = rates(OpenSslCall(8), ExportCall(8, false), ExportCall(8, true));
+    const double o8 = small[0], p8 = small[1], d8 = small[2];
+    std::printf("8-byte calls      OpenSSL %8.2f M/s    ours %8.2f M/s (decrypt %.2f)   ratio %.2fx"
+                "   (key schedule each call)\n\n",
+                o8 / 1e6, p8 / 1e6, d8 / 1e6, p8 / o8);
+
+    using pexan::des::Path;
+    std::printf("By engine, MB/s (key schedule each call):\n%8s %10s %10s %10s %10s %10s\n", "bytes", "OpenSSL",
+                "table", "bitslice64", "avx2", "automatic");
+    for (size_t length : {8, 16, 32, 64, 96, 128, 192, 256, 512, 1024, 2048, 4096, 8000, 16384, 65528}) {
+        const auto r = rates(OpenSslCall(length), EngineCall(length, Path::table),
+                             EngineCall(length, Path::bitslice64),
+                             EngineCall(length, avx2 ? Path::avx2 : Path::bitslice64), ExportCall(length, false));
+        std::printf("%8zu %10.1f %10.1f %10.1f", length, mbs(r[0], length), mbs(r[1], length), mbs(r[2], length));
+        if (avx2)
+            std::printf(" %10.1f", mbs(r[3], length));
+        else
+            std::printf(" %10s", "-");
+        std::printf(" %10.1f\n", mbs(r[4], length));
+    }
+
+    // The figures behind the automatic choice (des.cpp, kCost*).
+    pexan::des::TableKey ks;
+    uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const double ks_rate = rate([&](size_t i) {
+        key[0] = static_cast<uint8_t>(i);
+        pexan::des::table_key(key, ks);
+        g_sink = static_cast<uint8_t>(ks.round[15]);
+    });
+    Buffers one(8);
+    const double block_rate = rate([&](size_t) {
+        pexan::des::table_blocks(ks, false, one.in.data(), 8, one.out.data(), 1, false);
+        one.in[0] ^= one.out[0];
+    });
+    Buffers b64(8 * pexan::des::kBs64Blocks);
+    const double bs64_rate = rate([&](size_t) {
+        pexan::des::bs64_batch(key, false, b64.in.data(), b64.in.size(), b64.out.data(), pexan::des::kBs64Blocks);
+        b64.in[0] ^= b64.out[0];
+    });
+    std::printf("\nCosts: table key schedule %.0f ns, table block %.0f ns, 64-bit batch %.0f ns",
+                1e9 / ks_rate, 1e9 / block_rate, 1e9 / bs64_rate);
+    if (avx2) {
+        Buffers b256(8 * pexan::des::kAvx2Blocks);
+        const double avx2_rate = rate([&](size_t) {
+            pexan::des::avx2_batch(key, false, b256.in.data(), b256.in.size(), b256.out.data(),
+                                   pexan::des::kAvx2Blocks);
+            b256.in[0] ^= b256.out[0];
+        });
+        std::printf(", AVX2 batch %.0f ns", 1e9 / avx2_rate);
+    }
+    std::printf("\n\nRatios: 8000-byte calls %.1fx OpenSSL, 8-byte calls %.2fx OpenSSL\n", p8000 / o8000, p8 / o8);
+    return 0;
+}
