@@ -1,4 +1,4 @@
-// The encrypt and decrypt exports (Part 3.4) and the choice of engine.
+// The encrypt and decrypt exports and the choice of engine.
 //
 // Lengths: any uint16_t length is processed in full (the work area of the
 // Part is not needed: every engine reads a batch whole before writing it,

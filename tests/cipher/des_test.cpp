@@ -1,4 +1,4 @@
-// DES exports and engines (Part 3.4).
+// DES exports and engines.
 #include <gtest/gtest.h>
 #include <openssl/des.h>
 
