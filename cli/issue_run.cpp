@@ -24,7 +24,10 @@ public:
     StopSignals() {
         g_stop = 0;
         struct sigaction action {};
-        action.sa_handler = request_stop;  // no SA_RESTART: a wait ends at once
+        action.sa_handler = request_stop;
+        // The reader calls under way carry on; the wait between ticks looks
+        // at the flag at least every 50 ms.
+        action.sa_flags = SA_RESTART;
         ::sigaction(SIGINT, &action, &old_int_);
         ::sigaction(SIGTERM, &action, &old_term_);
     }

@@ -1,4 +1,5 @@
 // issue: the headless issuing loop over the simulator's card feed.
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -77,6 +78,22 @@ TEST_F(CliTest, IssueEndsAfterItsTimeWithoutCards) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "0 cards\n");
     EXPECT_EQ(slurp(path("log.csv")), "time,card,outcome,error_counter\n");
+}
+
+TEST_F(CliTest, IssueStopsAtSigintAfterTheCardUnderWay) {
+    start_sim({"--feed-endless", std::string("sle4442:psc=") + kOld});
+    const std::string log = path("log.csv");
+    const CliRun run = run_interrupted({PEXAN_CLI_PATH, "--port", "usb", "issue", "--interval", "50", "--log", log},
+                                       {{"CH375_SIM", sim().usb()}, {"PEXAN_PSC", kOld}, {"PEXAN_NEW_PSC", kNew}},
+                                       Interrupt{SIGINT, std::chrono::milliseconds(4000)});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const auto printed = lines(run.out);
+    ASSERT_GE(printed.size(), 2u) << run.out;
+    EXPECT_THAT(printed.back(), HasSubstr("issued (stopped by a signal)"));
+    // Every card printed is recorded, and none was left half done.
+    const auto rows = lines(slurp(log));
+    EXPECT_EQ(rows.size(), printed.size());
+    for (std::size_t i = 0; i + 1 < printed.size(); ++i) EXPECT_EQ(printed[i], "card " + std::to_string(i + 1) + ": issued");
 }
 
 TEST_F(CliTest, IssueRefusesAnUnusablePscBeforeTouchingAnything) {

@@ -47,6 +47,9 @@ int wait_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+CliRun run_with(const std::vector<std::string>& argv_s, const EnvList& env, const std::string& input,
+                const Interrupt& interrupt);
+
 }  // namespace
 
 CliRun run_pexan(const std::vector<std::string>& args, const EnvList& env, const std::string& input) {
@@ -56,6 +59,17 @@ CliRun run_pexan(const std::vector<std::string>& args, const EnvList& env, const
 }
 
 CliRun run_command(const std::vector<std::string>& argv_s, const EnvList& env, const std::string& input) {
+    return run_with(argv_s, env, input, Interrupt{});
+}
+
+CliRun run_interrupted(const std::vector<std::string>& argv, const EnvList& env, const Interrupt& interrupt) {
+    return run_with(argv, env, "", interrupt);
+}
+
+namespace {
+
+CliRun run_with(const std::vector<std::string>& argv_s, const EnvList& env, const std::string& input,
+                const Interrupt& interrupt) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -78,7 +92,9 @@ CliRun run_command(const std::vector<std::string>& argv_s, const EnvList& env, c
     ::close(in[1]);
 
     CliRun run;
-    const auto deadline = std::chrono::steady_clock::now() + kLongestRun;
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + kLongestRun;
+    bool interrupted = interrupt.signal == 0;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
     int open_count = 2;
@@ -87,7 +103,11 @@ CliRun run_command(const std::vector<std::string>& argv_s, const EnvList& env, c
             ::kill(pid, SIGKILL);
             break;
         }
-        if (::poll(fds, 2, 1000) < 0 && errno != EINTR) break;
+        if (!interrupted && std::chrono::steady_clock::now() - started >= interrupt.after) {
+            ::kill(pid, interrupt.signal);
+            interrupted = true;
+        }
+        if (::poll(fds, 2, 50) < 0 && errno != EINTR) break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buffer[4096];
@@ -106,6 +126,8 @@ CliRun run_command(const std::vector<std::string>& argv_s, const EnvList& env, c
     run.exit_code = wait_exit(pid);
     return run;
 }
+
+}  // namespace
 
 CliRun run_pexan_on_terminal(const std::vector<std::string>& args, const EnvList& env,
                              const std::vector<std::pair<std::string, std::string>>& answers) {

@@ -25,6 +25,15 @@ using EnvList = std::vector<std::pair<std::string, std::string>>;
 // its standard input, which is then closed.
 CliRun run_command(const std::vector<std::string>& argv, const EnvList& env = {}, const std::string& input = "");
 
+// A signal sent to the child once it has run this long.
+struct Interrupt {
+    int signal = 0;
+    std::chrono::milliseconds after{0};
+};
+
+// As run_command(), sending `interrupt` on the way.
+CliRun run_interrupted(const std::vector<std::string>& argv, const EnvList& env, const Interrupt& interrupt);
+
 // run_command() of the built pexan with these arguments.
 CliRun run_pexan(const std::vector<std::string>& args, const EnvList& env = {}, const std::string& input = "");
 
