@@ -18,6 +18,8 @@ EnvList python_environment(const std::string& usb) {
 }
 
 TEST_F(CliTest, PythonExampleOpensDetectsAndReads) {
+    if (PEXAN_SANITIZED && std::string(PEXAN_SANITIZER_RUNTIME).empty())
+        GTEST_SKIP() << "the compiler names no sanitizer run time to preload into Python";
     start_sim({"--card", "sle4442"});
     for (const std::string& port : {sim().pty(), std::string("usb")}) {
         SCOPED_TRACE(port);
