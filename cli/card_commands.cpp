@@ -106,6 +106,7 @@ void write(const Context& context, const WriteOptions& options) {
     const PortSpec port = context.port_spec();
     const int32_t baud = context.baud_rate();
     const CardFamily* family = named_family(options.where.card, false);
+    if (!family) throw UsageError("--card is empty");
     const std::vector<uint8_t> data = data_to_write(options);
     if (data.empty()) throw UsageError("there is nothing to write");
     const int32_t address = card_address(*family, options.where.address, options.where.page, options.where.offset);

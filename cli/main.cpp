@@ -94,6 +94,30 @@ int main(int argc, char** argv) {
                 return kUsage;
             }
         }
+        // Stray words are named only when they are options: a value could
+        // be a PSC typed after a misspelt option name.
+        if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+            std::string options;
+            std::size_t values = 0;
+            for (const std::string& word : app.remaining(true)) {
+                if (!word.empty() && word[0] == '-') options += (options.empty() ? "" : " ") + word;
+                else ++values;
+            }
+            std::string sentence = options.empty() ? "unexpected arguments" : "unknown option " + options;
+            const CLI::App* command = &app;
+            while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
+            std::vector<std::string> known;
+            for (const CLI::Option* option : command->get_options())
+                for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+            const std::string first = options.substr(0, options.find(' '));
+            std::string guess_text;
+            if (const std::string guess = closest(first, known); !first.empty() && !guess.empty())
+                guess_text = "; did you mean " + guess + "?";
+            if (values > 0) sentence += " (and " + std::to_string(values) + (values == 1 ? " value" : " values") + ", not shown)";
+            sentence += guess_text;
+            std::fprintf(stderr, "pexan: %s\nRun 'pexan COMMAND --help' for the options.\n", sentence.c_str());
+            return kUsage;
+        }
         // "pexan psc" alone: name the choices.
         const CLI::App* deepest = &app;
         while (!deepest->get_subcommands().empty()) deepest = deepest->get_subcommands().front();

@@ -55,6 +55,7 @@ void protect(const Context& context, const ProtectOptions& options) {
     const PortSpec port = context.port_spec();
     const int32_t baud = context.baud_rate();
     const CardFamily* family = named_family(options.card, true);
+    if (!family) throw UsageError("--card is empty");
     const int32_t limit = is_4442(*family) ? kSle4442Protectable : kSle4428Protectable;
     const auto address = static_cast<int32_t>(number_option(options.address, "--address", 0, limit - 1));
     const auto length = static_cast<int32_t>(number_option(options.length, "--length", 1, limit - address));

@@ -43,6 +43,7 @@ void change(const Context& context, const PscOptions& options) {
     const PortSpec port = context.port_spec();
     const int32_t baud = context.baud_rate();
     const CardFamily* family = named_family(options.card, true);
+    if (!family) throw UsageError("--card is empty");
     // Both secrets are asked for before the card is touched.
     const Secret old_psc = require_secret(options.psc, psc_kind(family->psc_bytes));
     const Secret new_psc = require_secret(options.new_psc, new_psc_kind(family->psc_bytes), true);

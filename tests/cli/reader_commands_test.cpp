@@ -118,7 +118,13 @@ TEST(CliConventions, UsageErrorsExitTwoWithAHint) {
 
     const CliRun bad_option = run_pexan({"--port", "usb", "read", "--lenght", "4"});
     EXPECT_EQ(bad_option.exit_code, 2);
-    EXPECT_THAT(bad_option.err, HasSubstr("--lenght"));
+    EXPECT_THAT(bad_option.err, HasSubstr("unknown option --lenght (and 1 value, not shown); did you mean --length?"));
+
+    // A value after a misspelt option may be a PSC: it is not repeated.
+    const CliRun misspelt = run_pexan({"--port", "usb", "psc", "verify", "--pcs", "5A3C71"});
+    EXPECT_EQ(misspelt.exit_code, 2);
+    EXPECT_THAT(misspelt.err, HasSubstr("did you mean --psc?"));
+    expect_no_secret(misspelt, {"5A3C71"});
 
     // Options are checked before the reader: none is there to be opened.
     const CliRun bad_address = run_pexan({"--port", "usb", "read", "--card", "sle4442", "--address", "300"});
