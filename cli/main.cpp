@@ -33,10 +33,11 @@ std::string unknown_command(const CLI::App& app, int argc, char** argv) {
         }
         if (word.empty() || word[0] == '-') continue;
         if (std::find(names.begin(), names.end(), word) != names.end()) return {};
-        std::string sentence = "'" + word + "' is not a pexan command";
+        // The word is repeated only when it is close to a command's name: it
+        // could be a value meant for an option, even a PSC.
         if (const std::string guess = pexan::cli::closest(word, names); !guess.empty())
-            sentence += "; did you mean '" + guess + "'?";
-        return sentence;
+            return "'" + word + "' is not a pexan command; did you mean '" + guess + "'?";
+        return "a word before the command is neither an option nor a command (not shown)";
     }
     return {};
 }
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() != 0) {
+        // No command was recognised: say so about the first stray word.
+        if (e.get_exit_code() != 0 && app.get_subcommands().empty()) {
             if (const std::string unknown = unknown_command(app, argc, argv); !unknown.empty()) {
                 std::fprintf(stderr, "pexan: %s\nRun 'pexan --help' for the list.\n", unknown.c_str());
                 return kUsage;

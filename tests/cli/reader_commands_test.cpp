@@ -125,6 +125,9 @@ TEST(CliConventions, UsageErrorsExitTwoWithAHint) {
     EXPECT_EQ(misspelt.exit_code, 2);
     EXPECT_THAT(misspelt.err, HasSubstr("did you mean --psc?"));
     expect_no_secret(misspelt, {"5A3C71"});
+    const CliRun before = run_pexan({"--port", "usb", "--pcs", "5A3C71", "psc", "verify"});
+    EXPECT_EQ(before.exit_code, 2);
+    expect_no_secret(before, {"5A3C71"});
 
     // Options are checked before the reader: none is there to be opened.
     const CliRun bad_address = run_pexan({"--port", "usb", "read", "--card", "sle4442", "--address", "300"});
