@@ -1,0 +1,227 @@
+// The EEPROM capacity tests under faults. Each test of each family runs on
+// each family's card with a fault on each of its exchanges in turn: an
+// answer lost on the way back (the card did the work), the line unplugged
+// (nothing after it reaches the card) and the card pulled. Whenever a test
+// reports 0 its restore writes went through and every byte of the card is as
+// it was; when a restore write fails, it reports -10. The code follows from
+// where the fault struck: in the probe that must pass, -10; in the probe
+// that must fail, that probe fails (0), unless its own restore or the
+// address-15 write-back of check_24c16 is lost.
+//
+// Known: on the one-address-byte cards (24C01A to 24C16) check_24c32 leaves
+// cell 15 and check_24c64 leaves cell 31 at FF.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fault_cases.h"
+#include "pexan.h"
+#include "reader_session.h"
+
+namespace pexan::reliability {
+namespace {
+
+struct Family {
+    const char* name;
+    uint8_t code;
+    std::size_t size;
+    int16_t (*check)(int16_t);
+    int16_t (*write)(int16_t, uint16_t, int16_t, const uint8_t*);
+};
+
+const Family kFamilies[] = {
+    {"24c01a", 0x01, 128, check_24c01a, write_24c01a},  {"24c02", 0x02, 256, check_24c02, write_24c02},
+    {"24c04", 0x03, 512, check_24c04, write_24c04},     {"24c08", 0x04, 1024, check_24c08, write_24c08},
+    {"24c16", 0x05, 2048, check_24c16, write_24c16},    {"24c32", 0x06, 4096, check_24c32, write_24c32},
+    {"24c64", 0x07, 8192, check_24c64, write_24c64},
+};
+
+// The addresses the probes read and write, and the guard cell.
+const uint16_t kMarked[] = {0, 1, 15, 16, 31, 127, 255, 511, 1023, 2047, 3840, 4095, 7936, 8191};
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The cell the known finding lets `check` set to FF on `card`, or kNone.
+std::size_t known_damage(const Family& card, const Family& check) {
+    if (card.code > 0x05) return kNone;
+    if (check.code == 0x06) return 15;
+    if (check.code == 0x07) return 31;
+    return kNone;
+}
+
+// Where each exchange of a fault-free run belongs.
+struct Phases {
+    std::size_t count = 0;
+    std::size_t second_begin = kNone;  // the probe that must fail
+    std::size_t second_end = kNone;
+    std::size_t second_first_write = kNone;
+    std::size_t second_last_write = kNone;  // its restore
+    bool write_back_after = false;          // check_24c16 writes address 15 back last
+};
+
+std::string type_of(const std::string& request) { return request.substr(3, 2); }
+bool is_write(const std::string& request) { return request.rfind("75:", 0) == 0; }
+
+Phases classify(const std::vector<std::string>& requests) {
+    Phases p;
+    p.count = requests.size();
+    if (requests.empty()) return p;
+    const std::string first = type_of(requests[0]);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (type_of(requests[i]) != first) {
+            p.second_begin = i;
+            break;
+        }
+    }
+    if (p.second_begin == kNone) return p;
+    const std::string second = type_of(requests[p.second_begin]);
+    p.second_end = p.second_begin;
+    while (p.second_end < requests.size() && type_of(requests[p.second_end]) == second) {
+        if (is_write(requests[p.second_end])) {
+            if (p.second_first_write == kNone) p.second_first_write = p.second_end;
+            p.second_last_write = p.second_end;
+        }
+        ++p.second_end;
+    }
+    p.write_back_after = p.second_end < requests.size();
+    return p;
+}
+
+enum class Kind { AnswerLost, Unplugged, Pulled };
+const char* kind_name(Kind k) { return k == Kind::AnswerLost ? "answer lost" : k == Kind::Unplugged ? "unplugged" : "card pulled"; }
+
+int16_t expected_code(const Phases& p, std::size_t at, Kind kind) {
+    if (p.second_begin == kNone || at < p.second_begin || at >= p.second_end) return PEXAN_E_CARD_TEST;
+    const bool rest_lost = kind != Kind::AnswerLost;
+    const bool wrote = p.second_first_write != kNone && at >= p.second_first_write;
+    if (wrote && (rest_lost || at == p.second_last_write)) return PEXAN_E_CARD_TEST;  // its restore failed
+    if (p.write_back_after && rest_lost) return PEXAN_E_CARD_TEST;
+    return 0;
+}
+
+const FaultCase& fault_named(const char* name) {
+    for (const auto& f : fault_cases())
+        if (std::string(f.name) == name) return f;
+    throw std::runtime_error(name);
+}
+
+class EepromRestore : public ::testing::TestWithParam<std::tuple<Link, std::size_t>> {
+protected:
+    Link link() const { return std::get<0>(GetParam()); }
+    const Family& card() const { return kFamilies[std::get<1>(GetParam())]; }
+    std::string description() const { return std::string(card().name) + ":fill=3C"; }
+
+    // Distinct values at the cells the probes look at.
+    void mark() {
+        for (uint16_t a : kMarked) {
+            if (a >= card().size) continue;
+            const auto value = static_cast<uint8_t>(a * 37 + 11);
+            ASSERT_EQ(card().write(0, a, 1, &value), 0);
+        }
+    }
+
+    // Writes back every cell that differs from the pristine image.
+    void heal() {
+        const auto now = session->card_image();
+        ASSERT_EQ(now.size(), pristine.size());
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (now[i] != pristine[i]) {
+                ASSERT_EQ(card().write(0, static_cast<uint16_t>(i), 1, &pristine[i]), 0);
+            }
+        }
+    }
+
+    // Cells that differ from the pristine image, apart from the one the known
+    // finding may set to FF.
+    std::vector<std::size_t> damage(std::size_t allowed) {
+        const auto now = session->card_image();
+        std::vector<std::size_t> out;
+        if (now.size() != pristine.size()) return {kNone};
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i] != pristine[i] && !(i == allowed && now[i] == 0xFF)) out.push_back(i);
+        return out;
+    }
+
+    std::unique_ptr<ReaderSession> session;
+    std::vector<unsigned char> pristine;
+};
+
+TEST_P(EepromRestore, EveryTestWithAFaultOnEachExchange) {
+    session = std::make_unique<ReaderSession>(link(), std::vector<std::string>{"--card", description()});
+    ASSERT_NO_FATAL_FAILURE(mark());
+    pristine = session->card_image();
+    ASSERT_EQ(pristine.size(), card().size);
+
+    std::size_t runs = 0;
+    for (const Family& check : kFamilies) {
+        SCOPED_TRACE(std::string("check_") + check.name + " on " + card().name);
+        const std::size_t allowed = known_damage(card(), check);
+
+        session->requests();
+        EXPECT_EQ(check.check(0), &check == &card() ? 0 : PEXAN_E_CARD_TEST) << "without a fault";
+        const Phases phases = classify(session->requests());
+        EXPECT_EQ(damage(allowed), std::vector<std::size_t>{}) << "without a fault";
+        ASSERT_NO_FATAL_FAILURE(heal());
+
+        for (std::size_t at = 0; at < phases.count; ++at) {
+            for (Kind kind : {Kind::AnswerLost, Kind::Unplugged, Kind::Pulled}) {
+                SCOPED_TRACE(std::string(kind_name(kind)) + " at exchange " + std::to_string(at));
+                const FaultCase& fault = fault_named(kind == Kind::AnswerLost ? "bad_check"
+                                                     : kind == Kind::Unplugged ? "unplugged"
+                                                                               : "card_pulled");
+                session->requests();
+                session->sim().ok(fault_line(fault, link(), static_cast<uint32_t>(at)));
+                const int16_t rc = check.check(0);
+                session->sim().ok("clearfaults");
+                EXPECT_GT(session->requests().size(), at) << "the fault never struck";
+                EXPECT_EQ(rc, expected_code(phases, at, kind));
+                ++runs;
+
+                if (kind == Kind::Pulled) {
+                    // The card left with whatever it held; a fresh one goes in.
+                    session->sim().ok("insert " + description());
+                    ASSERT_NO_FATAL_FAILURE(mark());
+                    ASSERT_EQ(session->card_image(), pristine);
+                    continue;
+                }
+                if (kind == Kind::Unplugged) {
+                    ASSERT_EQ(session->reopen(), 0);
+                }
+                if (kind == Kind::AnswerLost || rc == 0) {
+                    EXPECT_EQ(damage(allowed), std::vector<std::size_t>{}) << "cells changed although reported 0";
+                }
+                ASSERT_NO_FATAL_FAILURE(heal());
+            }
+        }
+    }
+    std::printf("%zu faulted capacity tests on %s over %s\n", runs, card().name, link_name(link()));
+}
+
+// Found by the sweep above: with the reader gone after the larger probe had
+// written its top, the test used to report the smaller family (0) and leave
+// the probe's value on the card.
+TEST(EepromRestoreRegression, ALargerProbeThatCannotWriteItsTopBackFailsTheTest) {
+    ReaderSession session(Link::Usb, {"--card", "24c02:fill=3C"});
+    const auto before = session.card_image();
+    // check_24c01a: four exchanges of the 128 probe, then the 256 probe reads
+    // 255 and 127 and writes its value at 255; the reader goes with that answer.
+    session.sim().ok(fault_line(fault_named("unplugged"), Link::Usb, 6));
+    EXPECT_EQ(check_24c01a(0), PEXAN_E_CARD_TEST);
+    ASSERT_EQ(session.reopen(), 0);
+    const auto after = session.card_image();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after[255], before[255]) << "the case needs the value left on the card";
+}
+
+std::string name(const ::testing::TestParamInfo<std::tuple<Link, std::size_t>>& info) {
+    return std::string(link_name(std::get<0>(info.param))) + "_card_" + kFamilies[std::get<1>(info.param)].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, EepromRestore,
+                         ::testing::Combine(::testing::Values(Link::Serial, Link::Usb), ::testing::Range<std::size_t>(0, 7)),
+                         name);
+
+}  // namespace
+}  // namespace pexan::reliability

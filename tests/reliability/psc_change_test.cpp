@@ -1,0 +1,166 @@
+// The issuing loop with a fault on each exchange of the tick that changes a
+// card's PSC. The card then holds the old or the new PSC, never anything
+// else, and no PSC attempt is used; the tick's outcome says which PSC it
+// knows is on the card: the old one until the card acknowledged the change,
+// the new one after that; only a change whose answer was lost leaves it open.
+// Every outcome but success is reported, and the next tick goes on as the
+// loop should.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fault_cases.h"
+#include "headless_host.h"
+#include "issuing_loop.h"
+#include "pexan.h"
+#include "program_state.h"
+#include "reader_session.h"
+
+namespace pexan::reliability {
+namespace {
+
+using cardtool::TickOutcome;
+
+const std::vector<uint8_t> kOld{0xFF, 0xFF, 0xFF};
+const std::vector<uint8_t> kNew{0x12, 0xAB, 0x56};
+// The SLE4442 image: 256 main bytes, 4 protection bytes, the counter, the PSC.
+constexpr std::size_t kCounterAt = 260;
+constexpr std::size_t kPscAt = 261;
+
+// The requests of a tick that issues a card.
+const char* const kTick[] = {"74", "76", "7A", "79", "72", "71", "7A"};
+
+enum class Kind { AnswerLost, Unplugged, Pulled };
+
+struct Expectation {
+    TickOutcome outcome;
+    enum { Old, New, OldOrNew } psc;
+};
+
+// Power off and on are tried twice: a lost answer is made good by the second
+// try, while an unplugged reader fails both. With the card pulled the reader
+// still powers down (nothing to do) but cannot power up.
+Expectation expected(std::size_t at, Kind kind) {
+    using T = TickOutcome;
+    switch (at) {
+    case 0: return {T::NoCard, Expectation::Old};
+    case 1: return {T::NotSle4442, Expectation::Old};
+    case 2: return {T::OldPscRefused, Expectation::Old};
+    case 3: return {T::ChangeRefused, Expectation::OldOrNew};
+    case 4:
+        if (kind == Kind::AnswerLost) return {T::Issued, Expectation::New};
+        return {kind == Kind::Unplugged ? T::PowerOffFailed : T::PowerOnFailed, Expectation::New};
+    case 5: return {kind == Kind::AnswerLost ? T::Issued : T::PowerOnFailed, Expectation::New};
+    default: return {T::NewPscRefused, Expectation::New};
+    }
+}
+
+const char* fault_for(Kind kind) {
+    return kind == Kind::AnswerLost ? "bad_check" : kind == Kind::Unplugged ? "unplugged" : "card_pulled";
+}
+
+const FaultCase& fault_named(const std::string& name) {
+    for (const auto& f : fault_cases())
+        if (name == f.name) return f;
+    throw std::runtime_error(name);
+}
+
+class PscChange : public ::testing::TestWithParam<Link> {};
+
+TEST_P(PscChange, FaultOnEachExchangeOfTheIssuingTick) {
+    ReaderSession session(GetParam(), {"--card", "sle4442"});
+    for (std::size_t at = 0; at < std::size(kTick); ++at) {
+        for (Kind kind : {Kind::AnswerLost, Kind::Unplugged, Kind::Pulled}) {
+            SCOPED_TRACE(std::string(fault_for(kind)) + " on request " + std::to_string(at) + " (" + kTick[at] + ")");
+            session.sim().ok("insert sle4442");
+            HeadlessHost host("FFFFFF", "12ab56");
+            cardtool::ProgramState state;
+            cardtool::IssuingLoop loop(state, host, host, host, host, host);
+            loop.start(700);
+
+            session.requests();
+            session.sim().ok(fault_line(fault_named(fault_for(kind)), GetParam(), static_cast<uint32_t>(at)));
+            const TickOutcome outcome = loop.tick();
+            session.sim().ok("clearfaults");
+            const auto requests = session.requests();
+            ASSERT_GT(requests.size(), at);
+            EXPECT_EQ(requests[at].substr(0, 2), kTick[at]) << "the fault struck another request";
+
+            const Expectation want = expected(at, kind);
+            EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(want.outcome));
+            EXPECT_TRUE(host.enabled()) << "the loop stopped itself";
+            EXPECT_EQ(host.boxes_with_timer_on, 0u);
+            if (outcome == TickOutcome::Issued) {
+                EXPECT_EQ(host.last_log(), "修改密码成功");
+                EXPECT_EQ(host.boxes, 0u);
+            } else {
+                EXPECT_GE(host.boxes + host.log_lines, 1u) << "a failure nobody was told of";
+            }
+
+            const auto image = session.card_image();
+            if (kind == Kind::Pulled) {
+                EXPECT_TRUE(image.empty());
+                continue;  // the card left; nothing more to know about it
+            }
+            ASSERT_EQ(image.size(), 264u);
+            const std::vector<uint8_t> psc(image.begin() + kPscAt, image.begin() + kPscAt + 3);
+            EXPECT_EQ(image[kCounterAt], 0x07) << "a PSC attempt was used";
+            switch (want.psc) {
+            case Expectation::Old: EXPECT_EQ(psc, kOld); break;
+            case Expectation::New: EXPECT_EQ(psc, kNew); break;
+            case Expectation::OldOrNew: EXPECT_TRUE(psc == kOld || psc == kNew); break;
+            }
+
+            if (kind == Kind::Unplugged) {
+                ASSERT_EQ(session.reopen(), 0);
+            }
+            // The next tick: a card seen as absent is handled now; any other
+            // is left alone until it is taken out.
+            session.requests();
+            const TickOutcome next = loop.tick();
+            if (outcome == TickOutcome::NoCard) {
+                EXPECT_EQ(static_cast<int>(next), static_cast<int>(TickOutcome::Issued));
+            } else {
+                EXPECT_EQ(static_cast<int>(next), static_cast<int>(TickOutcome::AlreadyDone));
+                EXPECT_EQ(session.requests(), std::vector<std::string>{"74:"});
+            }
+        }
+    }
+}
+
+std::string side_name(const ::testing::TestParamInfo<Link>& param) { return link_name(param.param); }
+
+INSTANTIATE_TEST_SUITE_P(Sides, PscChange, ::testing::Values(Link::Serial, Link::Usb), side_name);
+
+}  // namespace
+}  // namespace pexan::reliability
+
+namespace pexan::reliability {
+namespace {
+
+// An issued card left in the reader on a noisy line: each status poll whose
+// answer is lost makes the loop take the card for a new one, present the old
+// PSC to it, and use one of its PSC attempts; the third locks the card.
+// Disabled while the loop still counts a failed status read as an empty
+// slot; it fails today (the card ends locked) and is to run once it doesn't.
+TEST(IssuedCardLeftInTheReader, DISABLED_LostStatusAnswersCostItNoPscAttempt) {
+    ReaderSession session(Link::Usb, {"--card", "sle4442"});
+    HeadlessHost host("FFFFFF", "12ab56");
+    cardtool::ProgramState state;
+    cardtool::IssuingLoop loop(state, host, host, host, host, host);
+    loop.start(700);
+    ASSERT_EQ(static_cast<int>(loop.tick()), static_cast<int>(TickOutcome::Issued));
+    for (int poll = 0; poll < 3; ++poll) {
+        session.sim().ok("fault badcheck");
+        loop.tick();
+        loop.tick();
+    }
+    const auto image = session.card_image();
+    ASSERT_EQ(image.size(), 264u);
+    EXPECT_EQ(image[kCounterAt], 0x07) << "PSC attempts used on a card the loop had issued";
+}
+
+}  // namespace
+}  // namespace pexan::reliability
