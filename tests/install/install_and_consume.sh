@@ -2,7 +2,7 @@
 # Installs the build into a staging prefix, builds a small C consumer against
 # it with pkg-config and with CMake, and runs both against the simulator.
 set -euo pipefail
-build=$1 source=$2 sim=$3
+build=$1 source=$2 sim=$3 flags=${4:-}
 stage=$(mktemp -d)
 sim_pid=
 trap 'kill "$sim_pid" 2>/dev/null || true; rm -rf "$stage"' EXIT
@@ -15,10 +15,12 @@ test -x "$stage/usr/bin/pexan-sim"
 
 # pkg-config, with the prefix moved to the staging folder.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-cc -o "$stage/consumer-pc" "$source/consumer/consumer.c" \
+# A sanitized library wants its consumer built with the same run time.
+cc $flags -o "$stage/consumer-pc" "$source/consumer/consumer.c" \
    $(pkg-config --define-prefix --cflags --libs pexan)
 # CMake package.
-cmake -S "$source/consumer" -B "$stage/consumer-build" -DCMAKE_PREFIX_PATH="$stage/usr" >/dev/null
+cmake -S "$source/consumer" -B "$stage/consumer-build" -DCMAKE_PREFIX_PATH="$stage/usr" \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$stage/consumer-build" >/dev/null
 
 mkfifo "$stage/control"
