@@ -8,8 +8,8 @@ namespace pexan::sim {
 // Monotonic time in nanoseconds.
 int64_t now_ns();
 
-// Sleeps until `deadline_ns`, spinning for the last stretch so that the
-// wake-up is on time to a few microseconds.
+// Sleeps until `deadline_ns`: a timed sleep aimed early by the measured
+// wake-up delay, then a short spin, so the wake-up is on time.
 void wait_until_ns(int64_t deadline_ns);
 
 // Nanoseconds one byte takes on the line at `rate` baud (start, 8 data, stop).

@@ -4,10 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <poll.h>
+#include <vector>
+
+#include "line_clock.h"
 #include "posix_baud.h"
 
 namespace pexan::sim {
@@ -37,6 +43,7 @@ bool PtyPort::open(const std::string& link_path, std::string* error) {
             ::cfmakeraw(&tio);
             ::tcsetattr(slave_keep_, TCSANOW, &tio);
         }
+        measure_delivery();
     }
     link_path_ = link_path;
     if (!link_path_.empty()) {
@@ -49,6 +56,36 @@ bool PtyPort::open(const std::string& link_path, std::string* error) {
         }
     }
     return true;
+}
+
+namespace {
+
+// Median time for one byte from `from` to `to`, or 0 when it cannot be told.
+int64_t median_delivery(int from, int to) {
+    std::vector<int64_t> samples;
+    for (int i = 0; i < 41; ++i) {
+        // Idle first, as a line between bytes is: waking an idle reader is
+        // what a real exchange pays.
+        const timespec gap{0, 300'000};
+        ::nanosleep(&gap, nullptr);
+        const uint8_t byte = 0x55;
+        const int64_t start = now_ns();
+        if (::write(from, &byte, 1) != 1) return 0;
+        pollfd p{to, POLLIN, 0};
+        if (::poll(&p, 1, 100) != 1) return 0;
+        uint8_t got = 0;
+        if (::read(to, &got, 1) != 1) return 0;
+        samples.push_back(now_ns() - start);
+    }
+    std::nth_element(samples.begin(), samples.begin() + 20, samples.end());
+    return samples[20];
+}
+
+}  // namespace
+
+void PtyPort::measure_delivery() {
+    to_host_ns_ = median_delivery(master_, slave_keep_);
+    from_host_ns_ = median_delivery(slave_keep_, master_);
 }
 
 void PtyPort::close() {

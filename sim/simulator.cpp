@@ -191,9 +191,10 @@ void Simulator::send_pty(const Delivery& delivery, int64_t line_free_ns) {
         }
         return;
     }
-    // Each byte is on the host's side once its 10 bit times have passed.
+    // Each byte is on the host's side once its 10 bit times have passed; it
+    // is written that much earlier as the pseudo-terminal takes to carry it.
     for (std::size_t j = 0; j < delivery.bytes.size(); ++j) {
-        wait_until_ns(start + static_cast<int64_t>(j + 1) * bt);
+        wait_until_ns(start + static_cast<int64_t>(j + 1) * bt - pty_.to_host_ns());
         if (::write(fd, &delivery.bytes[j], 1) != 1) break;
     }
 }
@@ -202,7 +203,7 @@ void Simulator::serve_pty() {
     uint8_t buffer[512];
     const ssize_t n = ::read(pty_.fd(), buffer, sizeof buffer);
     if (n <= 0) return;
-    const int64_t now = now_ns();
+    int64_t now = now_ns();
     // Bytes sent at another rate than the reader's arrive as noise: dropped.
     if (pty_.host_rate() != reader_.line_rate()) {
         decoder_.reset();
@@ -212,6 +213,7 @@ void Simulator::serve_pty() {
     line_rx_ += static_cast<uint64_t>(n);
     last_byte_ns_ = now;
     const int64_t bt = options_.pace ? byte_time_ns(reader_.line_rate()) : 0;
+    if (options_.pace) now -= pty_.from_host_ns();  // when the host put them on the line
     for (ssize_t i = 0; i < n; ++i) {
         line_free_ns_ = std::max(now, line_free_ns_) + bt;
         switch (decoder_.feed(buffer[i])) {

@@ -2,11 +2,13 @@
 // line, and compares with the time the bytes need on the wire.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pexan.h"
 #include "sim_process.h"
@@ -33,8 +35,28 @@ public:
 
     test::SimProcess& sim() { return sim_; }
 
-    // Runs `op` (which returns false on failure) and measures it.
-    Figure measure(const std::function<bool()>& op) {
+    // Runs `op` (which returns false on failure) `runs` times and gives the
+    // run with the median ratio: a shared machine's scheduling noise lands
+    // on single runs.
+    Figure measure(const std::function<bool()>& op, int runs = 5) {
+        std::vector<Figure> figures;
+        for (int i = 0; i < runs; ++i) figures.push_back(measure_once(op));
+        std::sort(figures.begin(), figures.end(),
+                  [](const Figure& a, const Figure& b) { return a.measured_ms / a.wire_ms < b.measured_ms / b.wire_ms; });
+        return figures[figures.size() / 2];
+    }
+
+    static void header() {
+        std::printf("median of 5 runs each\n%-34s %7s %9s %11s %9s %7s\n", "operation", "baud", "requests", "measured ms",
+                    "wire ms", "ratio");
+    }
+    void print(const std::string& what, const Figure& f) const {
+        std::printf("%-34s %7d %9lu %11.1f %9.1f %7.3f\n", what.c_str(), rate_, f.requests, f.measured_ms, f.wire_ms,
+                    f.measured_ms / f.wire_ms);
+    }
+
+private:
+    Figure measure_once(const std::function<bool()>& op) {
         sim_.ok("linestats");
         sim_.ok("history");
         const auto start = std::chrono::steady_clock::now();
@@ -54,15 +76,6 @@ public:
         return f;
     }
 
-    static void header() {
-        std::printf("%-34s %7s %9s %11s %9s %7s\n", "operation", "baud", "requests", "measured ms", "wire ms", "ratio");
-    }
-    void print(const std::string& what, const Figure& f) const {
-        std::printf("%-34s %7d %9lu %11.1f %9.1f %7.3f\n", what.c_str(), rate_, f.requests, f.measured_ms, f.wire_ms,
-                    f.measured_ms / f.wire_ms);
-    }
-
-private:
     int32_t rate_;
     test::SimProcess sim_;
 };
