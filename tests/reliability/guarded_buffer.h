@@ -29,7 +29,9 @@ public:
     int16_t* as_int16() { return reinterpret_cast<int16_t*>(data()); }
     char* as_text() { return reinterpret_cast<char*>(data()); }
 
-    void fill_with(std::span<const uint8_t> content) { std::memcpy(data(), content.data(), content.size()); }
+    void fill_with(std::span<const uint8_t> content) {
+        if (!content.empty()) std::memcpy(data(), content.data(), content.size());
+    }
 
     // True while no byte outside the area has changed.
     bool guards_intact() const {
