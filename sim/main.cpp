@@ -35,6 +35,7 @@ void usage(std::FILE* to) {
         "                      first connection to it has come\n"
         "  --baud RATE         the reader's line rate (default 9600)\n"
         "  --pace              model the line's byte times at that rate\n"
+        "  --exit-on-eof       end when standard input closes (for test harnesses)\n"
         "  --card DESC         card in the slot at start\n"
         "  --feed DESC         a card handed in after the previous one is taken out\n"
         "                      (repeatable)\n"
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "pexan-sim: bad rate\n");
                 return 2;
             }
+        } else if (arg == "--exit-on-eof") {
+            options.exit_on_eof = true;
         } else if (arg == "--pace") {
             options.pace = true;
         } else if (arg == "--card") {

@@ -306,6 +306,7 @@ int Simulator::run(int control_fd, std::FILE* out) {
             const ssize_t n = ::read(control_fd, buf, sizeof buf);
             if (n <= 0) {
                 control_open = false;
+                if (options_.exit_on_eof) quit_ = true;  // whoever drove it is gone
                 continue;
             }
             pending.append(buf, static_cast<std::size_t>(n));

@@ -32,6 +32,7 @@ struct Options {
     std::string card;               // the card in the slot at start
     std::vector<std::string> feed;  // cards handed in after it
     std::string endless;            // then fresh cards of this kind forever
+    bool exit_on_eof = false;       // end when the control input closes
 };
 
 class Simulator {

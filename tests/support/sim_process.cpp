@@ -33,7 +33,8 @@ SimProcess::SimProcess(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    std::vector<std::string> argv_s{PEXAN_SIM_PATH};
+    // A test that dies closes the control pipe, and the simulator goes too.
+    std::vector<std::string> argv_s{PEXAN_SIM_PATH, "--exit-on-eof"};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
