@@ -25,11 +25,11 @@ std::string PortSpec::label() const {
 
 PortSpec parse_port(const std::string& text) {
     if (text.empty()) throw UsageError("--port is empty; give a device path, COM<n> or usb");
-    PortSpec spec;
+    PortSpec port;
     if (text == "usb" || text == "USB") {
-        spec.kind = PortSpec::Kind::Usb;
-        spec.selector = PEXAN_PORT_USB;
-        return spec;
+        port.kind = PortSpec::Kind::Usb;
+        port.selector = PEXAN_PORT_USB;
+        return port;
     }
     if (starts_with_com(text) && text.find('/') == std::string::npos) {
         int number = 0;
@@ -39,13 +39,13 @@ PortSpec parse_port(const std::string& text) {
             number = number * 10 + (text[i] - '0');
         }
         if (number < 1 || number > 20) throw UsageError("--port " + text + " is not COM1 to COM20");
-        spec.kind = PortSpec::Kind::Com;
-        spec.selector = static_cast<int16_t>(number - 1);
-        return spec;
+        port.kind = PortSpec::Kind::Com;
+        port.selector = static_cast<int16_t>(number - 1);
+        return port;
     }
-    spec.kind = PortSpec::Kind::Path;
-    spec.path = text;
-    return spec;
+    port.kind = PortSpec::Kind::Path;
+    port.path = text;
+    return port;
 }
 
 }  // namespace pexan::cli
