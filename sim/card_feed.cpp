@@ -22,8 +22,8 @@ void CardFeed::inserted() {
     ++handed_in_;
 }
 
-CardFeed::Action CardFeed::observe(uint8_t command, bool card_present) {
-    if (!card_present) return command == kStatusRequest && has_next() ? Action::Insert : Action::None;
+CardFeed::Action CardFeed::observe(uint8_t command, bool card_present, bool intact) {
+    if (!card_present) return command == kStatusRequest && intact && has_next() ? Action::Insert : Action::None;
     if (command != kStatusRequest) {
         touched_ = true;
         idle_polls_ = 0;

@@ -1,7 +1,8 @@
 // A stack of cards handed in one after another, as an operator would: the
 // card in the slot is taken out once the host has finished with it (it has
 // sent card commands and then only polled the slot twice), and the next one
-// goes in after the host has seen the empty slot.
+// goes in after the host has seen the empty slot, that is, after an answer
+// saying so went out unspoiled.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,9 @@ public:
     bool has_next() const { return active(); }
     std::string take_next();
 
-    // Called after each answered request.
-    Action observe(uint8_t command, bool card_present);
+    // Called after each answered request; `intact` when its answer goes out
+    // unspoiled by a fault.
+    Action observe(uint8_t command, bool card_present, bool intact);
 
     // A card just went in.
     void inserted();

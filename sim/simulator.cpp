@@ -151,7 +151,8 @@ Delivery Simulator::respond(const frame::Frame& request, bool usb) {
     }
     Answer answer = reader_.handle(request.head, request.data);
     if (feed_.active()) {
-        switch (feed_.observe(request.head, reader_.card() != nullptr)) {
+        const bool intact = !fault || fault->kind == FaultKind::Pull;
+        switch (feed_.observe(request.head, reader_.card() != nullptr, intact)) {
         case CardFeed::Action::Remove:
             reader_.remove();
             event("removed");

@@ -67,7 +67,10 @@ TickOutcome IssuingLoop::tick() {
     state_.LastStatus = get_status(address, &present);
     std::memcpy(state_.CardStatus.data(), &present, sizeof present);
     if (state_.CardStatus[0] == 0) {
-        state_.CardDone = 0;
+        // Only a status the reader answered says the slot is empty. A lost
+        // answer says nothing: taking it for an empty slot would present the
+        // old PSC again to a card already handled and use up its attempts.
+        if (state_.LastStatus == 0) state_.CardDone = 0;
         log_.append_log(text::kInsertCard);
         pause_.pause_ms(kNoCardPauseMs);
         return TickOutcome::NoCard;

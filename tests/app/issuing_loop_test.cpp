@@ -60,6 +60,21 @@ TEST_F(IssuingLoop, NoCardLogsAndWaitsASecond) {
     EXPECT_EQ(reader->commands(), (Commands{"74"}));
 }
 
+// A status answer lost on the line reads as "no card" and is logged so, but
+// it is no sign that the card was taken out: the card in the reader keeps
+// its one attempt per insertion.
+TEST_F(IssuingLoop, LostStatusAnswerDoesNotMakeTheCardNew) {
+    start({"--card", "sle4442:psc=123456"});
+    EXPECT_EQ(tick(), TickOutcome::OldPscRefused);
+    take_events();
+    reader->sim().ok("fault badcheck");
+    EXPECT_EQ(tick(), TickOutcome::NoCard);
+    EXPECT_EQ(take_events(), (Events{log("请插入卡片", true), pause(1000, true)}));
+    EXPECT_EQ(tool.state().CardDone, 1);
+    EXPECT_EQ(tick(), TickOutcome::AlreadyDone);
+    EXPECT_EQ(ErrorCounterText(0), "2");
+}
+
 TEST_F(IssuingLoop, IssuesANewCardOnceAndLeavesItAloneUntilTakenOut) {
     start({"--card", "sle4442"});
     tool.window.new_psc = "12ab56";

@@ -80,7 +80,10 @@ void CardLedger::gone() {
         return;
     }
     ++totals_.seen;
-    if (r.handled > 1) ++totals_.handled_again;
+    if (r.handled > 1) {
+        ++totals_.handled_again;
+        problem("taken up " + std::to_string(r.handled) + " times in one insertion");
+    }
     // Attempts the card came with: a fresh card of the feed has all three.
     const int initial = r.description.find("attempts=1") != std::string::npos ? 1
                         : r.description.find("locked") != std::string::npos  ? 0

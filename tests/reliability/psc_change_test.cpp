@@ -140,12 +140,11 @@ INSTANTIATE_TEST_SUITE_P(Sides, PscChange, ::testing::Values(Link::Serial, Link:
 namespace pexan::reliability {
 namespace {
 
-// An issued card left in the reader on a noisy line: each status poll whose
-// answer is lost makes the loop take the card for a new one, present the old
-// PSC to it, and use one of its PSC attempts; the third locks the card.
-// Disabled while the loop still counts a failed status read as an empty
-// slot; it fails today (the card ends locked) and is to run once it doesn't.
-TEST(IssuedCardLeftInTheReader, DISABLED_LostStatusAnswersCostItNoPscAttempt) {
+// An issued card left in the reader on a noisy line: were a lost status
+// answer taken for an empty slot, the loop would take the card for a new
+// one on the next poll and present the old PSC to it, using one of its PSC
+// attempts each time; the third would lock the card.
+TEST(IssuedCardLeftInTheReader, LostStatusAnswersCostItNoPscAttempt) {
     ReaderSession session(Link::Usb, {"--card", "sle4442"});
     HeadlessHost host("FFFFFF", "12ab56");
     cardtool::ProgramState state;

@@ -5,8 +5,8 @@
 // puts in a card the loop must refuse. Every card is followed from going in
 // to coming out; at the end each card the loop saw must be issued (the new
 // PSC on the card, verified and logged) or reported by a message, and none
-// may have used more than one PSC attempt in one insertion. Memory must stay
-// flat. It prints its figures and also writes them to a file.
+// may have been taken up twice or used more than one PSC attempt in one
+// insertion. Memory must stay flat. It prints its figures and also writes them to a file.
 //
 //   reliability_soak [--link usb|serial] [--cards N] [--seconds S] [--seed N]
 //                    [--figures FILE]
@@ -188,7 +188,6 @@ int main(int argc, char** argv) {
         ++ticks;
         const auto requests = session.requests();
         session.sim().ok("clearfaults");
-        fresh_in_slot = outcome == cardtool::TickOutcome::NoCard;
         if (!host.enabled() || host.boxes_with_timer_on) ++timer_problems;
 
         const FaultCase* fault = planned.empty() ? nullptr : &fault_named(planned);
@@ -215,6 +214,7 @@ int main(int argc, char** argv) {
                               (outcome == cardtool::TickOutcome::NotSle4442 && host.last_log() == "非4442卡，请换卡！");
         const bool logged_success = host.log_lines > logs && host.last_log() == "修改密码成功";
         const Slot after = slot(session);
+        fresh_in_slot = after.present && after.number != before.number;
         std::vector<unsigned char> image;  // only an SLE4442's is looked at
         if (after.present && after.number == before.number && !descriptions.count(before.number)) image = session.card_image();
         if (const auto d = descriptions.find(before.number); after.present && after.number == before.number &&
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
 
     std::fputs(out.str().c_str(), stdout);
     std::ofstream(o.figures) << out.str();
-    const bool ok = t.lost == 0 && t.false_success == 0 && t.attempts_overused == 0 && timer_problems == 0 && memory_flat &&
-                    t.issued > 0;
+    const bool ok = t.lost == 0 && t.false_success == 0 && t.attempts_overused == 0 && t.handled_again == 0 &&
+                    timer_problems == 0 && memory_flat && t.issued > 0;
     return ok ? 0 : 1;
 }
