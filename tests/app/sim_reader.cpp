@@ -1,7 +1,5 @@
 #include "sim_reader.h"
 
-#include <sstream>
-
 #include "pexan.h"
 
 namespace cardtool::test {
@@ -24,13 +22,6 @@ bool SimReader::open() {
     const bool opened = open_reader(0, PEXAN_PORT_USB, 9600) == 0;
     requests();
     return opened;
-}
-
-std::vector<std::string> SimReader::requests() {
-    std::istringstream in(sim_.ok("history"));
-    std::vector<std::string> out;
-    for (std::string word; in >> word;) out.push_back(word);
-    return out;
 }
 
 std::vector<std::string> SimReader::commands() {

@@ -21,7 +21,7 @@ public:
     // Opens the library's connection as Btn_com does on USB; true on success.
     bool open();
     // Requests seen since the last call, as "HEAD:DATA" hex.
-    std::vector<std::string> requests();
+    std::vector<std::string> requests() { return sim_.requests(); }
     // Just the command bytes of those requests ("74", "7A", ...).
     std::vector<std::string> commands();
     // Presents a PSC straight through the library (the card remembers it

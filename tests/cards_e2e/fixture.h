@@ -37,20 +37,8 @@ protected:
 
     SimProcess& sim() { return *sim_; }
 
-    // The requests the reader saw since the last call, as "CMD:DATA" words.
-    std::vector<std::string> requests() {
-        std::vector<std::string> out;
-        std::string all = sim_->ok("history");
-        for (std::size_t at = 0; at < all.size();) {
-            const auto space = all.find(' ', at);
-            out.push_back(all.substr(at, space - at));
-            if (space == std::string::npos) break;
-            at = space + 1;
-        }
-        return out;
-    }
-
-    std::vector<unsigned char> card_image() { return from_hex(sim_->ok("snapshot")); }
+    std::vector<std::string> requests() { return sim_->requests(); }
+    std::vector<unsigned char> card_image() { return sim_->card_image(); }
 
 private:
     std::unique_ptr<SimProcess> sim_;

@@ -57,19 +57,6 @@ int16_t ReaderSession::reopen() {
     return open();
 }
 
-std::vector<std::string> ReaderSession::requests() {
-    std::istringstream in(sim_->ok("history"));
-    std::vector<std::string> out;
-    for (std::string word; in >> word;) out.push_back(word);
-    return out;
-}
-
-std::vector<unsigned char> ReaderSession::card_image() {
-    const std::string reply = sim_->command("snapshot");
-    if (reply.rfind("ok ", 0) != 0) return {};
-    return test::from_hex(reply.substr(3));
-}
-
 std::string ReaderSession::card_family() { return status_field("card"); }
 
 std::string ReaderSession::status_field(const std::string& key) {

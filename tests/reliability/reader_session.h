@@ -36,11 +36,8 @@ public:
     // close_reader, then open() again, as after plugging the reader back in.
     int16_t reopen();
 
-    // The requests the reader answered since the last call, as "CMD:DATA".
-    std::vector<std::string> requests();
-    // The card's stored image (see the card models' snapshot()), empty
-    // without a card.
-    std::vector<unsigned char> card_image();
+    std::vector<std::string> requests() { return sim_->requests(); }
+    std::vector<unsigned char> card_image() { return sim_->card_image(); }
     // The family in the slot ("sle4442", ...), or "none".
     std::string card_family();
     // A value of the simulator's status line, such as "handed_in".

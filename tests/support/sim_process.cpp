@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,19 @@ std::string SimProcess::ok(const std::string& line) {
     const std::string reply = command(line);
     if (reply.rfind("ok", 0) != 0) throw std::runtime_error("simulator refused '" + line + "': " + reply);
     return reply.size() > 3 ? reply.substr(3) : std::string();
+}
+
+std::vector<std::string> SimProcess::requests() {
+    std::istringstream in(ok("history"));
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+std::vector<unsigned char> SimProcess::card_image() {
+    const std::string reply = command("snapshot");
+    if (reply.rfind("ok ", 0) != 0) return {};
+    return from_hex(reply.substr(3));
 }
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {

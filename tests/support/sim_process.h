@@ -27,6 +27,12 @@ public:
     // follows "ok ".
     std::string ok(const std::string& line);
 
+    // The requests the reader answered since the last call, as "CMD:DATA".
+    std::vector<std::string> requests();
+    // The stored image of the card in the slot (see the card models'
+    // snapshot()), empty without a card.
+    std::vector<unsigned char> card_image();
+
     // Event lines ("event ...") seen so far, without the prefix.
     const std::vector<std::string>& events() const { return events_; }
 
