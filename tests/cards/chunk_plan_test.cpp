@@ -19,6 +19,7 @@ struct PlanCase {
     uint16_t last_address;
     uint16_t last_count;
 };
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.what; }
 
 class PlanChunks : public ::testing::TestWithParam<PlanCase> {};
 

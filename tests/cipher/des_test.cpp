@@ -31,6 +31,7 @@ struct PathCase {
     Path path;
     const char *name;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 constexpr PathCase kAllPaths[] = {
     {Path::table, "table"},
     {Path::bitslice64, "bitslice64"},

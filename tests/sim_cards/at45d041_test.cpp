@@ -80,6 +80,7 @@ struct RefusalCase {
     std::vector<uint8_t> data;
     uint8_t status;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class At45Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -110,6 +111,7 @@ struct ModeCase {
     std::vector<uint8_t> statuses;  // five status reads in a row
     uint8_t data;                   // what every byte reads after a write
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class At45Modes : public ::testing::TestWithParam<ModeCase> {};
 

@@ -31,6 +31,7 @@ struct Pairing {
     EepromFamily card;
     uint8_t check;
 };
+void PrintTo(const Pairing& c, std::ostream* os) { *os << c.card.name << " check " << c.check; }
 
 std::vector<Pairing> every_pairing() {
     std::vector<Pairing> out;

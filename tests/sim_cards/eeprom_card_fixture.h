@@ -22,6 +22,7 @@ struct EepromFamily {
     uint8_t code;
     std::size_t capacity;
 };
+inline void PrintTo(const EepromFamily& f, std::ostream* os) { *os << f.name; }
 
 inline const EepromFamily kEepromFamilies[] = {
     {"24c01a", 0x01, 128}, {"24c02", 0x02, 256},   {"24c04", 0x03, 512},   {"24c08", 0x04, 1024},

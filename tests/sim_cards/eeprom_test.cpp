@@ -25,6 +25,7 @@ struct ReadCase {
     unsigned address;
     std::vector<std::size_t> cells;  // the chip cells the answer must show
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class EepromReads : public ::testing::TestWithParam<ReadCase> {};
 
@@ -81,6 +82,7 @@ struct WriteCase {
     std::vector<uint8_t> bytes;
     std::map<std::size_t, uint8_t> changed;  // every cell that must change, with its new value
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class EepromWrites : public ::testing::TestWithParam<WriteCase> {};
 

@@ -19,6 +19,7 @@ struct Described {
     std::vector<uint8_t> data;
     Answer answer;
 };
+void PrintTo(const Described& c, std::ostream* os) { *os << c.description; }
 
 class GoodDescriptions : public ::testing::TestWithParam<Described> {};
 

@@ -153,6 +153,7 @@ struct RefusalCase {
     std::vector<uint8_t> data;
     uint8_t status;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class Sle4428Refusals : public Sle4428Test, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -87,6 +87,7 @@ struct AttemptCase {
     std::vector<uint8_t> statuses;    // answer to each
     std::vector<uint8_t> counters;    // counter byte after each
 };
+void PrintTo(const AttemptCase& c, std::ostream* os) { *os << c.name; }
 
 class Sle4442Attempts : public Sle4442Test, public ::testing::WithParamInterface<AttemptCase> {};
 
@@ -194,6 +195,7 @@ struct RefusalCase {
     std::vector<uint8_t> data;
     uint8_t status;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class Sle4442Refusals : public Sle4442Test, public ::testing::WithParamInterface<RefusalCase> {};
 

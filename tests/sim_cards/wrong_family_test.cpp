@@ -38,6 +38,7 @@ struct CardKind {
     const char* description;
     std::vector<uint8_t> own_types;
 };
+void PrintTo(const CardKind& c, std::ostream* os) { *os << c.description; }
 
 class WrongFamily : public ::testing::TestWithParam<CardKind> {};
 
