@@ -48,6 +48,39 @@ const Family* find_family(uint8_t type) {
     return nullptr;
 }
 
+// The same happens to the 24C32 and 24C64 tests' probes on any card with
+// one-byte addresses: 4095 and 3840 reach cell 15, 8191 and 7936 cell 31.
+// Those tests keep both cells, read and written back with one-byte
+// addresses. A reader that refuses the one-byte read has a card that does
+// not take one-byte addresses, so there is nothing to keep; a read whose
+// answer is lost ends the test before anything is written.
+constexpr uint16_t kWideProbeCells[] = {15, 31};
+
+struct KeptCell {
+    uint16_t address = 0;
+    uint8_t value = 0;
+    bool kept = false;
+};
+
+int16_t check_wide(Transport& t, const Family& family) {
+    std::array<KeptCell, std::size(kWideProbeCells)> cells{};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i].address = kWideProbeCells[i];
+        const int16_t rc = card_read_memory(t, kType24c16, cells[i].address, 1, &cells[i].value);
+        if (rc < 0) return PEXAN_E_CARD_TEST;
+        cells[i].kept = rc == 0;
+    }
+    bool passed = eeprom_probe(t, family.size) == 0;
+    if (passed && family.next_size != 0) {
+        bool larger_left_changed = false;
+        const bool larger_absent = eeprom_probe(t, family.next_size, {}, &larger_left_changed) != 0;
+        passed = larger_absent && !larger_left_changed;
+    }
+    for (const KeptCell& cell : cells)
+        if (cell.kept && !write_byte(t, kType24c16, cell.address, cell.value)) passed = false;
+    return passed ? 0 : PEXAN_E_CARD_TEST;
+}
+
 int16_t check_24c16(Transport& t) {
     uint8_t kept = 0;
     const auto keep_guard = [&] { return read_byte(t, kType24c16, kGuardAddress, kept); };
@@ -112,6 +145,7 @@ int16_t eeprom_check(Transport& t, uint8_t type) {
     const Family* family = find_family(type);
     if (!family) return PEXAN_E_CARD_TEST;
     if (type == kType24c16) return check_24c16(t);
+    if (type > kType24c16) return check_wide(t, *family);
     if (eeprom_probe(t, family->size) != 0) return PEXAN_E_CARD_TEST;
     if (family->next_size == 0) return 0;
     // The larger probe failing is what this family's test wants, but not

@@ -40,7 +40,9 @@ int16_t eeprom_probe(Transport& t, uint16_t size, const std::function<bool()>& a
                      bool* restore_failed = nullptr);
 
 // The family test of type code 1 (24C01A) to 7 (24C64): 0 when the card is
-// exactly that size, else -10.
+// exactly that size, else -10. The cells a two-byte address reaches on a
+// card with one-byte addresses are kept and written back (address 15 for
+// the 24C16 test; 15 and 31 for the 24C32 and 24C64 tests).
 int16_t eeprom_check(Transport& t, uint8_t type);
 
 }  // namespace pexan

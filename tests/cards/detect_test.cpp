@@ -73,13 +73,22 @@ TEST(Detect, At45d041ByItsStatusRegister) {
 }
 
 TEST(Detect, NoCardRunsAllTenTestsInOrderWithElevenPowerOffs) {
-    FakeReader reader;  // every exchange fails
+    FakeReader reader;
+    reader.card = [](const Request&) { return Reply{0xF9, {}}; };  // no card
     EXPECT_EQ(detect(reader), 0);
-    // The first request after each power-off names the family under test.
+    // The first request after each power-off names the family under test,
+    // past the 24C32 and 24C64 tests' reads of the cells they keep.
+    const auto kept_cell_read = [](const Request& r) {
+        return r.data[0] == 0x05 && (be16(r.data, 2) == 15 || be16(r.data, 2) == 31);
+    };
     std::vector<uint8_t> order;
     const auto& requests = reader.requests;
-    for (std::size_t i = 0; i + 1 < requests.size(); ++i)
-        if (requests[i].command == kPowerOff) order.push_back(requests[i + 1].data[0]);
+    for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+        if (requests[i].command != kPowerOff) continue;
+        std::size_t next = i + 1;
+        while (next + 1 < requests.size() && kept_cell_read(requests[next])) ++next;
+        order.push_back(requests[next].data[0]);
+    }
     EXPECT_EQ(order, (std::vector<uint8_t>{0x23, 0x25, 0x15, 7, 6, 5, 4, 3, 2, 1}));
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const Request& r) { return r.command == kPowerOff; }), 11);
     EXPECT_EQ(requests.back().command, kPowerOff);

@@ -76,16 +76,23 @@ std::vector<Access> accesses(const FakeReader& reader) {
 
 constexpr std::array<uint16_t, 7> kSizes = {128, 256, 512, 1024, 2048, 4096, 8192};
 
+// Both ways a reader may treat an address of the other width: refused, or
+// put on the bus for a one-byte card to take as address and data.
 TEST(EepromCheck, OnlyTheCardsOwnFamilyPassesAndMemoryIsLeftAsItWas) {
-    for (std::size_t card = 0; card < kSizes.size(); ++card) {
-        for (uint8_t type = 1; type <= 7; ++type) {
-            EepromCard model(kSizes[card]);
-            const Bytes before = model.memory;
-            FakeReader reader;
-            reader.card = std::ref(model);
-            const int16_t expected = type == card + 1 ? 0 : PEXAN_E_CARD_TEST;
-            EXPECT_EQ(eeprom_check(reader, type), expected) << "card " << kSizes[card] << " test " << int(type);
-            EXPECT_EQ(model.memory, before) << "card " << kSizes[card] << " test " << int(type);
+    for (const bool clobbers : {false, true}) {
+        for (std::size_t card = 0; card < kSizes.size(); ++card) {
+            for (uint8_t type = 1; type <= 7; ++type) {
+                EepromCard model(kSizes[card]);
+                model.wide_address_clobbers = clobbers;
+                const Bytes before = model.memory;
+                FakeReader reader;
+                reader.card = std::ref(model);
+                const int16_t expected = type == card + 1 ? 0 : PEXAN_E_CARD_TEST;
+                const std::string what = "card " + std::to_string(kSizes[card]) + " test " + std::to_string(type) +
+                                         (clobbers ? " clobbering" : " refusing");
+                EXPECT_EQ(eeprom_check(reader, type), expected) << what;
+                EXPECT_EQ(model.memory, before) << what;
+            }
         }
     }
 }
@@ -205,6 +212,45 @@ TEST(EepromGuard, On24c08Address15IsReadButNeverWritten) {
     const auto seen = accesses(reader);
     EXPECT_NE(std::find(seen.begin(), seen.end(), Access{0x76, 5, 15, -1}), seen.end());
     for (const Access& a : seen) EXPECT_FALSE(a.command == kCmdWriteMemory && a.address == 15);
+}
+
+TEST(EepromGuard, The24c32And24c64TestsKeepCells15And31) {
+    for (const uint8_t type : {uint8_t{0x06}, uint8_t{0x07}}) {
+        EepromCard model(256);
+        model.wide_address_clobbers = true;
+        const Bytes before = model.memory;
+        FakeReader reader;
+        reader.card = std::ref(model);
+        EXPECT_EQ(eeprom_check(reader, type), PEXAN_E_CARD_TEST);
+        EXPECT_EQ(model.memory, before) << "test " << int(type);
+        const auto seen = accesses(reader);
+        ASSERT_GE(seen.size(), 4u);
+        EXPECT_EQ(seen[0], (Access{0x76, 5, 15, -1}));
+        EXPECT_EQ(seen[1], (Access{0x76, 5, 31, -1}));
+        EXPECT_EQ(seen[seen.size() - 2], (Access{0x75, 5, 15, before[15]}));
+        EXPECT_EQ(seen.back(), (Access{0x75, 5, 31, before[31]}));
+    }
+}
+
+TEST(EepromGuard, A24c64TestWhoseCellReadIsLostWritesNothing) {
+    EepromCard model(256);
+    model.wide_address_clobbers = true;
+    FakeReader reader;
+    reader.card = [&model](const Request& r) { return be16(r.data, 2) == 31 ? Reply{-7, {}} : model(r); };
+    EXPECT_EQ(eeprom_check(reader, 0x07), PEXAN_E_CARD_TEST);
+    EXPECT_EQ(reader.requests.size(), 2u);
+}
+
+TEST(EepromGuard, A24c32TestWhoseWriteBackFailsFails) {
+    EepromCard model(4096);
+    FakeReader reader;
+    // A card with two-byte addresses that still answers one-byte requests.
+    reader.card = [&model](const Request& r) {
+        if (r.data[0] != 0x05) return model(r);
+        if (r.command == kCmdWriteMemory) return be16(r.data, 2) == 31 ? Reply{8, {}} : Reply{};
+        return Reply{0, {0x00}};
+    };
+    EXPECT_EQ(eeprom_check(reader, 0x06), PEXAN_E_CARD_TEST);
 }
 
 struct EepromExport {

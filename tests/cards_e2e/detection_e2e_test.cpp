@@ -33,20 +33,6 @@ struct Row {
 // Index of the one test that passes in checks(), or -1.
 int own_check(const Row& row) { return row.detected == 0 ? -1 : row.power_offs - 1; }
 
-// A known flaw of the capacity probes, found with the bus-level chip model:
-// on a chip with one address byte, the two-byte address of the 24C32 and
-// 24C64 probes reaches the chip as a word address (the high byte) plus a
-// data byte (the low byte, FF), and their restore write repeats that data
-// byte. The cell named by the high byte (15 for 4095, 31 for 8191) is left
-// holding FF. Returns that cell for the test, or -1.
-int probe_damage(const std::string& card, const std::string& check) {
-    const bool one_address_byte = card.rfind("24c", 0) == 0 && card != "24c32" && card != "24c64";
-    if (!one_address_byte) return -1;
-    if (check == "check_24c32") return 15;
-    if (check == "check_24c64") return 31;
-    return -1;
-}
-
 const Row kRows[] = {
     {"sle4428", 0x33, 1, 5}, {"sle4442", 0x35, 2, 5}, {"at45d041", 0x0B, 3, 0},
     {"24c64", 7, 4, 5},      {"24c32", 6, 5, 5},      {"24c16", 5, 6, 5},
@@ -64,7 +50,6 @@ TEST_P(Detection, EveryTestAgainstThisCard) {
     ASSERT_EQ(open_reader_path(0, sim.pty().c_str(), 9600), 0);
     auto image = [&] { return *row.card ? sim.ok("snapshot") : std::string(); };
     const std::string before = image();
-    std::string expected_image = before;
 
     for (int i = 0; i < static_cast<int>(checks().size()); ++i) {
         const std::string name = checks()[i].name;
@@ -72,8 +57,7 @@ TEST_P(Detection, EveryTestAgainstThisCard) {
         int16_t expected = i == own_check(row) ? 0 : -10;
         if (name == "check_45d041" && i != own_check(row)) expected = row.at45_result;
         EXPECT_EQ(checks()[i].call(), expected);
-        if (const int cell = probe_damage(row.card, name); cell >= 0) expected_image.replace(2 * cell, 2, "FF");
-        EXPECT_EQ(image(), expected_image);
+        EXPECT_EQ(image(), before) << "the test changed the card";
     }
     sim.ok("history");
     EXPECT_EQ(check_cardtype(0), row.detected);
@@ -81,7 +65,7 @@ TEST_P(Detection, EveryTestAgainstThisCard) {
     int offs = 0;
     for (std::size_t at = history.find("72:"); at != std::string::npos; at = history.find("72:", at + 1)) ++offs;
     EXPECT_EQ(offs, row.power_offs);
-    EXPECT_EQ(image(), expected_image);
+    EXPECT_EQ(image(), before) << "detection changed the card";
     close_reader();
 }
 

@@ -5,13 +5,12 @@
 // reports 0 its restore writes went through and every byte of the card is as
 // it was; when a restore write fails, it reports -10. The code follows from
 // where the fault struck: in the probe that must pass, -10; in the probe
-// that must fail, that probe fails (0), unless its own restore or the
-// address-15 write-back of check_24c16 is lost.
-//
-// Known: on the one-address-byte cards (24C01A to 24C16) check_24c32 leaves
-// cell 15 and check_24c64 leaves cell 31 at FF.
+// that must fail, that probe fails (0), unless its own restore or a
+// write-back of a kept cell is lost; in the reads and write-backs of the
+// cells check_24c32 and check_24c64 keep, -10.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -43,42 +42,36 @@ const uint16_t kMarked[] = {0, 1, 15, 16, 31, 127, 255, 511, 1023, 2047, 3840, 4
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The cell the known finding lets `check` set to FF on `card`, or kNone.
-std::size_t known_damage(const Family& card, const Family& check) {
-    if (card.code > 0x05) return kNone;
-    if (check.code == 0x06) return 15;
-    if (check.code == 0x07) return 31;
-    return kNone;
-}
-
 // Where each exchange of a fault-free run belongs.
 struct Phases {
     std::size_t count = 0;
+    std::size_t first_begin = 0;       // after the reads of kept cells
     std::size_t second_begin = kNone;  // the probe that must fail
     std::size_t second_end = kNone;
     std::size_t second_first_write = kNone;
     std::size_t second_last_write = kNone;  // its restore
-    bool write_back_after = false;          // check_24c16 writes address 15 back last
+    bool write_back_after = false;          // kept cells are written back last
 };
 
 std::string type_of(const std::string& request) { return request.substr(3, 2); }
 bool is_write(const std::string& request) { return request.rfind("75:", 0) == 0; }
 
-Phases classify(const std::vector<std::string>& requests) {
+// By type code: the reads of kept cells (another code) come first, then the
+// probe of the family's own size (`own`), the probe of the next size
+// (`next`, empty for the largest family), and the write-backs last.
+Phases classify(const std::vector<std::string>& requests, const std::string& own, const std::string& next) {
     Phases p;
     p.count = requests.size();
-    if (requests.empty()) return p;
-    const std::string first = type_of(requests[0]);
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (type_of(requests[i]) != first) {
+    while (p.first_begin < requests.size() && type_of(requests[p.first_begin]) != own) ++p.first_begin;
+    for (std::size_t i = p.first_begin; i < requests.size() && !next.empty(); ++i) {
+        if (type_of(requests[i]) == next) {
             p.second_begin = i;
             break;
         }
     }
     if (p.second_begin == kNone) return p;
-    const std::string second = type_of(requests[p.second_begin]);
     p.second_end = p.second_begin;
-    while (p.second_end < requests.size() && type_of(requests[p.second_end]) == second) {
+    while (p.second_end < requests.size() && type_of(requests[p.second_end]) == next) {
         if (is_write(requests[p.second_end])) {
             if (p.second_first_write == kNone) p.second_first_write = p.second_end;
             p.second_last_write = p.second_end;
@@ -93,6 +86,7 @@ enum class Kind { AnswerLost, Unplugged, Pulled };
 const char* kind_name(Kind k) { return k == Kind::AnswerLost ? "answer lost" : k == Kind::Unplugged ? "unplugged" : "card pulled"; }
 
 int16_t expected_code(const Phases& p, std::size_t at, Kind kind) {
+    if (at < p.first_begin) return PEXAN_E_CARD_TEST;  // nothing is written after a lost read of a kept cell
     if (p.second_begin == kNone || at < p.second_begin || at >= p.second_end) return PEXAN_E_CARD_TEST;
     const bool rest_lost = kind != Kind::AnswerLost;
     const bool wrote = p.second_first_write != kNone && at >= p.second_first_write;
@@ -133,14 +127,13 @@ protected:
         }
     }
 
-    // Cells that differ from the pristine image, apart from the one the known
-    // finding may set to FF.
-    std::vector<std::size_t> damage(std::size_t allowed) {
+    // Cells that differ from the pristine image.
+    std::vector<std::size_t> damage() {
         const auto now = session->card_image();
         std::vector<std::size_t> out;
         if (now.size() != pristine.size()) return {kNone};
         for (std::size_t i = 0; i < now.size(); ++i)
-            if (now[i] != pristine[i] && !(i == allowed && now[i] == 0xFF)) out.push_back(i);
+            if (now[i] != pristine[i]) out.push_back(i);
         return out;
     }
 
@@ -157,12 +150,14 @@ TEST_P(EepromRestore, EveryTestWithAFaultOnEachExchange) {
     std::size_t runs = 0;
     for (const Family& check : kFamilies) {
         SCOPED_TRACE(std::string("check_") + check.name + " on " + card().name);
-        const std::size_t allowed = known_damage(card(), check);
+        char own[3], next[3] = "";
+        std::snprintf(own, sizeof own, "%02X", check.code);
+        if (check.code < 0x07) std::snprintf(next, sizeof next, "%02X", check.code + 1);
 
         session->requests();
         EXPECT_EQ(check.check(0), &check == &card() ? 0 : PEXAN_E_CARD_TEST) << "without a fault";
-        const Phases phases = classify(session->requests());
-        EXPECT_EQ(damage(allowed), std::vector<std::size_t>{}) << "without a fault";
+        const Phases phases = classify(session->requests(), own, next);
+        EXPECT_EQ(damage(), std::vector<std::size_t>{}) << "without a fault";
         ASSERT_NO_FATAL_FAILURE(heal());
 
         for (std::size_t at = 0; at < phases.count; ++at) {
@@ -190,7 +185,7 @@ TEST_P(EepromRestore, EveryTestWithAFaultOnEachExchange) {
                     ASSERT_EQ(session->reopen(), 0);
                 }
                 if (kind == Kind::AnswerLost || rc == 0) {
-                    EXPECT_EQ(damage(allowed), std::vector<std::size_t>{}) << "cells changed although reported 0";
+                    EXPECT_EQ(damage(), std::vector<std::size_t>{}) << "cells changed although reported 0";
                 }
                 ASSERT_NO_FATAL_FAILURE(heal());
             }
