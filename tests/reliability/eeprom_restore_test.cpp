@@ -53,6 +53,11 @@ struct Phases {
     bool write_back_after = false;          // kept cells are written back last
 };
 
+std::string code_hex(int code) {
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[(code >> 4) & 0xF], digits[code & 0xF]};
+}
+
 std::string type_of(const std::string& request) { return request.substr(3, 2); }
 bool is_write(const std::string& request) { return request.rfind("75:", 0) == 0; }
 
@@ -150,9 +155,8 @@ TEST_P(EepromRestore, EveryTestWithAFaultOnEachExchange) {
     std::size_t runs = 0;
     for (const Family& check : kFamilies) {
         SCOPED_TRACE(std::string("check_") + check.name + " on " + card().name);
-        char own[3], next[3] = "";
-        std::snprintf(own, sizeof own, "%02X", check.code);
-        if (check.code < 0x07) std::snprintf(next, sizeof next, "%02X", check.code + 1);
+        const std::string own = code_hex(check.code);
+        const std::string next = check.code < 0x07 ? code_hex(check.code + 1) : std::string();
 
         session->requests();
         EXPECT_EQ(check.check(0), &check == &card() ? 0 : PEXAN_E_CARD_TEST) << "without a fault";
