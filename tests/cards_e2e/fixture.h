@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_pattern.h"
 #include "pexan.h"
 #include "sim_process.h"
 
@@ -44,15 +45,5 @@ private:
     std::unique_ptr<SimProcess> sim_;
     std::unique_ptr<ScopedEnv> env_;
 };
-
-inline std::vector<uint8_t> pattern(std::size_t size, unsigned seed) {
-    std::vector<uint8_t> out(size);
-    unsigned x = seed * 2654435761u + 1;
-    for (auto& b : out) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
-    return out;
-}
 
 }  // namespace pexan::test

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "byte_pattern.h"
 #include "pexan.h"
 
 namespace pexan::reliability {
@@ -14,15 +15,7 @@ constexpr const char* kAt45 = "at45d041";
 constexpr Reply kDiscard{252, 0, Need::Any};
 constexpr std::size_t kReadChunk = 48;
 
-std::vector<uint8_t> pattern(std::size_t size, unsigned seed) {
-    std::vector<uint8_t> out(size);
-    unsigned x = seed * 2654435761u + 7;
-    for (auto& b : out) {
-        x = x * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(x >> 16);
-    }
-    return out;
-}
+using test::pattern;
 
 std::vector<uint8_t> text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s) + 1); }
 
