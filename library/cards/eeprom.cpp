@@ -48,10 +48,21 @@ const Family* find_family(uint8_t type) {
     return nullptr;
 }
 
-// The same happens to the 24C32 and 24C64 tests' probes on any card with
-// one-byte addresses: 4095 and 3840 reach cell 15, 8191 and 7936 cell 31.
-// Those tests keep both cells, read and written back with one-byte
-// addresses. A reader that refuses the one-byte read has a card that does
+// The probe of the family's size passes and the next size's fails.
+bool probes_pass(Transport& t, const Family& family) {
+    if (eeprom_probe(t, family.size) != 0) return false;
+    if (family.next_size == 0) return true;
+    // The larger probe failing is what this family's test wants, but not
+    // when it failed to write its top back: the card may keep the value.
+    bool larger_left_changed = false;
+    const bool larger_absent = eeprom_probe(t, family.next_size, {}, &larger_left_changed) != 0;
+    return larger_absent && !larger_left_changed;
+}
+
+// The two-byte addresses of the 4096 and 8192 probes reach a card with
+// one-byte addresses as a word address (the high byte) and a data byte:
+// 4095 and 3840 reach cell 15, 8191 and 7936 cell 31. The 24C32 and 24C64
+// tests keep both cells, read and written back with one-byte addresses. A reader that refuses the one-byte read has a card that does
 // not take one-byte addresses, so there is nothing to keep; a read whose
 // answer is lost ends the test before anything is written.
 constexpr uint16_t kWideProbeCells[] = {15, 31};
@@ -70,12 +81,7 @@ int16_t check_wide(Transport& t, const Family& family) {
         if (rc < 0) return PEXAN_E_CARD_TEST;
         cells[i].kept = rc == 0;
     }
-    bool passed = eeprom_probe(t, family.size) == 0;
-    if (passed && family.next_size != 0) {
-        bool larger_left_changed = false;
-        const bool larger_absent = eeprom_probe(t, family.next_size, {}, &larger_left_changed) != 0;
-        passed = larger_absent && !larger_left_changed;
-    }
+    bool passed = probes_pass(t, family);
     for (const KeptCell& cell : cells)
         if (cell.kept && !write_byte(t, kType24c16, cell.address, cell.value)) passed = false;
     return passed ? 0 : PEXAN_E_CARD_TEST;
@@ -146,13 +152,7 @@ int16_t eeprom_check(Transport& t, uint8_t type) {
     if (!family) return PEXAN_E_CARD_TEST;
     if (type == kType24c16) return check_24c16(t);
     if (type > kType24c16) return check_wide(t, *family);
-    if (eeprom_probe(t, family->size) != 0) return PEXAN_E_CARD_TEST;
-    if (family->next_size == 0) return 0;
-    // The larger probe failing is what this family's test wants, but not
-    // when it failed to write its top back: the card may keep the value.
-    bool larger_left_changed = false;
-    const bool larger_absent = eeprom_probe(t, family->next_size, {}, &larger_left_changed) != 0;
-    return larger_absent && !larger_left_changed ? 0 : PEXAN_E_CARD_TEST;
+    return probes_pass(t, *family) ? 0 : PEXAN_E_CARD_TEST;
 }
 
 }  // namespace pexan
