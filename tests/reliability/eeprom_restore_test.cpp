@@ -100,12 +100,6 @@ int16_t expected_code(const Phases& p, std::size_t at, Kind kind) {
     return 0;
 }
 
-const FaultCase& fault_named(const char* name) {
-    for (const auto& f : fault_cases())
-        if (std::string(f.name) == name) return f;
-    throw std::runtime_error(name);
-}
-
 class EepromRestore : public ::testing::TestWithParam<std::tuple<Link, std::size_t>> {
 protected:
     Link link() const { return std::get<0>(GetParam()); }

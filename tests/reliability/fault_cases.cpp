@@ -1,5 +1,7 @@
 #include "fault_cases.h"
 
+#include <stdexcept>
+
 namespace pexan::reliability {
 
 namespace {
@@ -46,6 +48,12 @@ const std::vector<FaultCase>& fault_cases() {
         {"card_pulled", "pull", {-1, E::Pulled, 0, 0, 0, R::None}, {-1, E::Pulled, 0, 0, 0, R::None}},
     };
     return cases;
+}
+
+const FaultCase& fault_named(const std::string& name) {
+    for (const auto& f : fault_cases())
+        if (name == f.name) return f;
+    throw std::runtime_error("no fault case " + name);
 }
 
 std::string fault_line(const FaultCase& fault, Link link, uint32_t at) {

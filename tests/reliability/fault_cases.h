@@ -54,6 +54,9 @@ struct FaultCase {
 
 const std::vector<FaultCase>& fault_cases();
 
+// The case called `name` in fault_cases(); throws for an unknown name.
+const FaultCase& fault_named(const std::string& name);
+
 // The simulator's control line that queues `fault` for exchange `at` (0 is
 // the next one).
 std::string fault_line(const FaultCase& fault, Link link, uint32_t at);

@@ -61,12 +61,6 @@ const char* fault_for(Kind kind) {
     return kind == Kind::AnswerLost ? "bad_check" : kind == Kind::Unplugged ? "unplugged" : "card_pulled";
 }
 
-const FaultCase& fault_named(const std::string& name) {
-    for (const auto& f : fault_cases())
-        if (name == f.name) return f;
-    throw std::runtime_error(name);
-}
-
 class PscChange : public ::testing::TestWithParam<Link> {};
 
 TEST_P(PscChange, FaultOnEachExchangeOfTheIssuingTick) {

@@ -80,12 +80,6 @@ const char* const kForeignCards[] = {
     "sle4442:psc=123456", "sle4442:psc=123456:attempts=1", "sle4442:locked", "24c02", "sle4428", "at45d041",
 };
 
-const FaultCase& fault_named(const std::string& name) {
-    for (const auto& f : fault_cases())
-        if (name == f.name) return f;
-    throw std::runtime_error(name);
-}
-
 struct Slot {
     uint64_t number = 0;
     bool present = false;
