@@ -47,4 +47,12 @@ void fail(const std::string& what, int32_t code, Doing doing) {
     throw Failure(what + " failed: " + describe(code, doing));
 }
 
+void fail_open(const std::string& what, int32_t code) {
+    const int32_t length = pexan_last_open_error(nullptr, 0);
+    if (length <= 0) fail(what, code, Doing::Open);
+    std::string reason(static_cast<std::size_t>(length), '\0');
+    (void)pexan_last_open_error(reason.data(), length + 1);
+    throw Failure(what + " failed: " + describe(code, Doing::Open) + "; " + reason);
+}
+
 }  // namespace pexan::cli

@@ -38,4 +38,7 @@ std::string describe(int32_t code, Doing doing);
 // Throws Failure("<what> failed: <describe(code)>").
 [[noreturn]] void fail(const std::string& what, int32_t code, Doing doing);
 
+// As fail() for an open, with the library's kept reason when it gave one.
+[[noreturn]] void fail_open(const std::string& what, int32_t code);
+
 }  // namespace pexan::cli

@@ -78,7 +78,7 @@ void find_baud(const Context& context, bool json) {
     const int32_t rate = check_baud(selector, 0);
     if (rate <= 0) {
         if (rate == PEXAN_E_NO_BAUD) fail("finding the reader's rate on " + port.label(), rate, Doing::BaudSearch);
-        fail("opening the reader on " + port.label(), rate, Doing::Open);
+        fail_open("opening the reader on " + port.label(), rate);
     }
     if (json) print_line(JsonObject().add("port", port.label()).add("baud", int64_t{rate}).str());
     else print_line("the reader on " + port.label() + " answers at " + std::to_string(rate) + " baud");

@@ -13,7 +13,7 @@ ReaderSession::ReaderSession(const PortSpec& port, int32_t baud) : port_(port) {
         std::string what = "opening the reader on " + port.label();
         if (port.kind == PortSpec::Kind::Usb && rc == PEXAN_E_OPEN)
             throw Failure(what + " failed: the USB reader cannot be opened (is it plugged in?) [" + std::to_string(rc) + "]");
-        fail(what, rc, Doing::Open);
+        fail_open(what, rc);
     }
 }
 

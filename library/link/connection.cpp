@@ -4,6 +4,7 @@
 
 #include "../../ch375/ch375.h"
 #include "link.h"
+#include "open_error.h"
 #include "pexan.h"
 #include "version.h"
 
@@ -49,8 +50,10 @@ int16_t open_serial(const std::string& name, bool is_path, int32_t baud) {
     LinkState& link = link_state();
     link.mode = kModeSerial;
     Handle handle = kInvalidHandle;
-    const int16_t rc = platform::serial_open(name, is_path, baud, &handle);
+    std::string reason;
+    const int16_t rc = platform::serial_open(name, is_path, baud, &handle, &reason);
     link.handle = rc == 0 ? handle : kInvalidHandle;
+    set_open_error(rc == 0 ? std::string() : std::move(reason));
     return rc;
 }
 
@@ -67,7 +70,11 @@ PEXAN_API int16_t PEXAN_CALL open_reader(int16_t, int16_t port, int32_t baud) {
         link.mode = kModeUsb;
         void* device = CH375OpenDevice(0);
         link.handle = reinterpret_cast<Handle>(device);
-        if (device == CH375_INVALID_HANDLE) return PEXAN_E_OPEN;
+        if (device == CH375_INVALID_HANDLE) {
+            set_open_error("no USB reader could be opened");
+            return PEXAN_E_OPEN;
+        }
+        set_open_error({});
         (void)CH375SetTimeout(0, 3000, 3000);
         return 0;
     }
@@ -78,6 +85,7 @@ PEXAN_API int16_t PEXAN_CALL open_reader_path(int16_t, const char* path, int32_t
     if (path == nullptr || *path == '\0') {
         link_state().mode = kModeSerial;
         link_state().handle = kInvalidHandle;
+        set_open_error("no port path given");
         return PEXAN_E_OPEN;
     }
     return open_serial(path, true, baud);

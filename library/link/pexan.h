@@ -120,6 +120,19 @@ PEXAN_API int16_t PEXAN_CALL get_address(void);
 PEXAN_API int16_t PEXAN_CALL mod_address(int16_t device, int16_t new_address);
 
 /**
+ * Why the last open of the reader failed, in words for people: after
+ * open_reader(), open_reader_path() or check_baud() gave a code because the
+ * port or USB device could not be opened (for example "permission denied"),
+ * copies that reason into @p text, cut to @p size - 1 bytes and always
+ * terminated when @p size > 0. A successful open clears it.
+ * @param text  Caller's buffer, or NULL to ask for the length only.
+ * @param size  Size of @p text in bytes.
+ * @return the length of the whole reason (0 when there is none), so a
+ *         result of @p size or more means the copy was cut.
+ */
+PEXAN_API int32_t PEXAN_CALL pexan_last_open_error(char *text, int32_t size);
+
+/**
  * Copy the library's version text "PXCARDDLL--VER1.21" and its terminating
  * zero (19 bytes) into @p buffer. Returns 0.
  */

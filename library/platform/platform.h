@@ -17,8 +17,9 @@ enum class ReadResult { Byte, Nothing, Failed };
 // raised, reads return after at most 700 ms without data, the rate used
 // unchanged). `name` is a port name ("COM3", "\\.\COM10") when `is_path` is
 // false, else a device path. On success stores the handle and returns 0;
-// otherwise returns -5, -32, -33 or -34 with nothing left open.
-int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle* handle);
+// otherwise returns -5, -32, -33 or -34 with nothing left open and a short
+// reason for people in *reason.
+int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle* handle, std::string* reason);
 
 // Closes a port; false when the handle could not be closed.
 bool serial_close(Handle handle);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -35,28 +36,37 @@ std::string resolve_port_name(const std::string& name) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-int16_t fail_closed(int fd, int16_t code) {
+int16_t fail_closed(int fd, int16_t code, std::string* reason, const char* why) {
+    *reason = why;
     ::close(fd);
     return code;
 }
 
 }  // namespace
 
-int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle* handle) {
+int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle* handle, std::string* reason) {
     *handle = kInvalidHandle;
+    reason->clear();
     const std::string path = is_path ? name : resolve_port_name(name);
-    if (path.empty()) return -32;
+    if (path.empty()) {
+        *reason = "\"" + name + "\" names no serial port";
+        return -32;
+    }
     // Non-blocking so that neither the open nor a write can hang; the waits
     // are bounded by poll() below.
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return (errno == EACCES || errno == EPERM || errno == EBUSY) ? -5 : -32;
+    if (fd < 0) {
+        const int error = errno;
+        *reason = path + ": " + std::strerror(error);
+        return (error == EACCES || error == EPERM || error == EBUSY) ? -5 : -32;
+    }
     // Stands in for opening without sharing: a second open, in this or any
     // other process, is refused.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail_closed(fd, -5);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail_closed(fd, -5, reason, "the port is held by another program");
 
     termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return fail_closed(fd, -33);
-    if (baud <= 0) return fail_closed(fd, -34);
+    if (::tcgetattr(fd, &tio) != 0) return fail_closed(fd, -33, reason, "not a serial port (its settings cannot be read)");
+    if (baud <= 0) return fail_closed(fd, -34, reason, "the baud rate must be above 0");
 
     tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -65,8 +75,9 @@ int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle*
     tio.c_cflag |= CS8 | CREAD | CLOCAL;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 7;
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail_closed(fd, -34);
-    if (!set_line_rate(fd, baud) || read_line_rate(fd) != baud) return fail_closed(fd, -34);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail_closed(fd, -34, reason, "the port refuses the line settings");
+    if (!set_line_rate(fd, baud) || read_line_rate(fd) != baud)
+        return fail_closed(fd, -34, reason, "the port refuses the baud rate");
 
     // Raise DTR and RTS. A pseudo-terminal has no modem lines and refuses
     // this, which is harmless, so the result is not a failure.

@@ -13,19 +13,25 @@ HANDLE as_win32(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 // the port functions would accept or CloseHandle would "close": never pass it on.
 bool is_open(Handle handle) { return handle != kInvalidHandle && handle != 0; }
 
-int16_t fail_closed(HANDLE port, int16_t code) {
+int16_t fail_closed(HANDLE port, int16_t code, std::string* reason, const char* why) {
+    *reason = why;
     ::CloseHandle(port);
     return code;
 }
 
 }  // namespace
 
-int16_t serial_open(const std::string& name, bool /*is_path*/, int32_t baud, Handle* handle) {
+int16_t serial_open(const std::string& name, bool /*is_path*/, int32_t baud, Handle* handle, std::string* reason) {
     *handle = kInvalidHandle;
+    reason->clear();
     // A port name ("COM3", "\\.\COM10") and a device path both go to
     // CreateFileA as given. No sharing: a port held by another open is refused.
     HANDLE port = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (port == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_ACCESS_DENIED ? -5 : -32;
+    if (port == INVALID_HANDLE_VALUE) {
+        const bool held = ::GetLastError() == ERROR_ACCESS_DENIED;
+        *reason = held ? "the port is held by another program" : name + " cannot be opened";
+        return held ? -5 : -32;
+    }
 
     (void)::SetupComm(port, 1024, 1024);
 
@@ -40,7 +46,7 @@ int16_t serial_open(const std::string& name, bool /*is_path*/, int32_t baud, Han
 
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(port, &dcb)) return fail_closed(port, -33);
+    if (!::GetCommState(port, &dcb)) return fail_closed(port, -33, reason, "not a serial port (its settings cannot be read)");
 
     // Only these fields change; every other one stays as the driver reported it.
     dcb.BaudRate = static_cast<DWORD>(baud);  // as given: the driver decides what it takes
@@ -55,8 +61,8 @@ int16_t serial_open(const std::string& name, bool /*is_path*/, int32_t baud, Han
     dcb.fInX = FALSE;
     dcb.fDtrControl = DTR_CONTROL_ENABLE;
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
-    if (!::SetCommState(port, &dcb)) return fail_closed(port, -34);
-    if (!::SetCommMask(port, EV_TXEMPTY)) return fail_closed(port, -34);
+    if (!::SetCommState(port, &dcb)) return fail_closed(port, -34, reason, "the port refuses the line settings");
+    if (!::SetCommMask(port, EV_TXEMPTY)) return fail_closed(port, -34, reason, "the port refuses the line settings");
 
     *handle = reinterpret_cast<Handle>(port);
     return 0;

@@ -85,7 +85,8 @@ TEST_F(CliTest, PortFailuresAreSentencesWithTheCode) {
     start_sim({"--card", "sle4442"});
     const CliRun missing = run_pexan({"--port", path("no-such-tty"), "status"});
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_THAT(missing.err, HasSubstr("the port cannot be opened [-32]"));
+    EXPECT_THAT(missing.err, HasSubstr("the port cannot be opened [-32]; " + path("no-such-tty") +
+                                       ": No such file or directory"));
 
     // Held by another program: the library opens ports exclusively.
     const int held = ::open(sim().pty().c_str(), O_RDWR | O_NOCTTY);

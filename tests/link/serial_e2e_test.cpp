@@ -163,6 +163,27 @@ TEST_F(SerialLink, OpenFailures) {
     EXPECT_EQ(open_reader_path(0, sim.pty().c_str(), 9600), 0);
 }
 
+std::string last_open_error() {
+    char text[160] = "untouched";
+    const int32_t length = pexan_last_open_error(text, sizeof text);
+    EXPECT_EQ(length, static_cast<int32_t>(std::strlen(text)));
+    return text;
+}
+
+TEST_F(SerialLink, AFailedOpenKeepsItsReasonUntilTheNextOpen) {
+    EXPECT_EQ(open_reader_path(0, "/dev/does-not-exist", 9600), -32);
+    EXPECT_EQ(last_open_error(), "/dev/does-not-exist: No such file or directory");
+    EXPECT_EQ(open_reader_path(0, "/dev/null", 9600), -33);
+    EXPECT_EQ(last_open_error(), "not a serial port (its settings cannot be read)");
+    // A short buffer gets a terminated prefix; the result tells the full length.
+    char small[5] = {'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(pexan_last_open_error(small, sizeof small), 47);
+    EXPECT_STREQ(small, "not ");
+    EXPECT_EQ(pexan_last_open_error(nullptr, 0), 47);
+    open_at();
+    EXPECT_EQ(last_open_error(), "");
+}
+
 TEST_F(SerialLink, AnyRateIsSetExactly) {
     // 14400 and 28800 have no termios constant; the simulator only answers
     // when the host's rate is exactly its own.
