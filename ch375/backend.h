@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ch375 {
 
@@ -20,5 +21,12 @@ public:
 
 // The simulated device named by CH375_SIM, or null when there is none.
 std::unique_ptr<Backend> open_simulated_device();
+
+// The first reader on the USB bus (PEXAN_USB_ID and PEXAN_USB_DEVICE narrow
+// the choice), or null with a sentence for people in *failure.
+std::unique_ptr<Backend> open_usb_device(std::string* failure);
+
+// Why the last CH375OpenDevice failed; empty after a successful one.
+std::string last_open_failure();
 
 }  // namespace ch375

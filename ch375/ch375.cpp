@@ -1,5 +1,6 @@
 #include "ch375.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "backend.h"
@@ -14,16 +15,35 @@ struct Device {
 
 std::mutex g_lock;
 Device g_device;  // device index 0, the only one
+std::string g_open_failure;
 
 }  // namespace
+
+namespace ch375 {
+
+std::string last_open_failure() {
+    std::lock_guard guard(g_lock);
+    return g_open_failure;
+}
+
+}  // namespace ch375
 
 extern "C" {
 
 CH375_API void* CH375_CALL CH375OpenDevice(uint32_t index) {
     if (index != 0) return CH375_INVALID_HANDLE;
     std::lock_guard guard(g_lock);
-    g_device.backend = ch375::open_simulated_device();
+    g_device.backend.reset();  // a device opened again is released first
+    // The simulated reader when one is named, else a real one on the bus.
+    if (const char* sim = std::getenv("CH375_SIM"); sim && *sim) {
+        g_device.backend = ch375::open_simulated_device();
+        g_open_failure = g_device.backend ? "" : std::string("the simulated reader at ") + sim + " does not answer";
+    } else {
+        g_open_failure.clear();
+        g_device.backend = ch375::open_usb_device(&g_open_failure);
+    }
     if (!g_device.backend) return CH375_INVALID_HANDLE;
+    g_open_failure.clear();
     return reinterpret_cast<void*>(static_cast<intptr_t>(index) + 1);
 }
 

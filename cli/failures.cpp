@@ -47,11 +47,17 @@ void fail(const std::string& what, int32_t code, Doing doing) {
     throw Failure(what + " failed: " + describe(code, doing));
 }
 
-void fail_open(const std::string& what, int32_t code) {
+void fail_open(const std::string& what, int32_t code, bool usb) {
     const int32_t length = pexan_last_open_error(nullptr, 0);
-    if (length <= 0) fail(what, code, Doing::Open);
-    std::string reason(static_cast<std::size_t>(length), '\0');
+    if (length <= 0) {
+        if (usb && code == PEXAN_E_OPEN)
+            throw Failure(what + " failed: the USB reader cannot be opened (is it plugged in?) [" + std::to_string(code) + "]");
+        fail(what, code, Doing::Open);
+    }
+    std::string reason(static_cast<std::size_t>(length) + 1, '\0');
     (void)pexan_last_open_error(reason.data(), length + 1);
+    reason.resize(static_cast<std::size_t>(length));
+    if (usb) throw Failure(what + " failed: " + reason + " [" + std::to_string(code) + "]");
     throw Failure(what + " failed: " + describe(code, Doing::Open) + "; " + reason);
 }
 

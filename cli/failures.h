@@ -39,6 +39,8 @@ std::string describe(int32_t code, Doing doing);
 [[noreturn]] void fail(const std::string& what, int32_t code, Doing doing);
 
 // As fail() for an open, with the library's kept reason when it gave one.
-[[noreturn]] void fail_open(const std::string& what, int32_t code);
+// On USB the reason says it all ("no USB reader found (looked for ...)"),
+// so it stands in for the port words.
+[[noreturn]] void fail_open(const std::string& what, int32_t code, bool usb = false);
 
 }  // namespace pexan::cli

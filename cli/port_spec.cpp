@@ -2,6 +2,7 @@
 
 #include "failures.h"
 #include "pexan.h"
+#include "usb_choice.h"
 
 namespace pexan::cli {
 
@@ -16,7 +17,7 @@ bool starts_with_com(const std::string& text) {
 
 std::string PortSpec::label() const {
     switch (kind) {
-    case Kind::Usb: return "USB";
+    case Kind::Usb: return path.empty() ? "USB" : "USB " + path;
     case Kind::Com: return "COM" + std::to_string(selector + 1);
     case Kind::Path: return path;
     }
@@ -29,6 +30,15 @@ PortSpec parse_port(const std::string& text) {
     if (text == "usb" || text == "USB") {
         port.kind = PortSpec::Kind::Usb;
         port.selector = PEXAN_PORT_USB;
+        return port;
+    }
+    if (text.rfind("usb:", 0) == 0 || text.rfind("USB:", 0) == 0) {
+        const auto address = ch375::parse_usb_address(text.substr(4));
+        if (!address)
+            throw UsageError("--port " + text + " is not usb:BUS:DEV (bus and device numbers as 'pexan ports' shows them)");
+        port.kind = PortSpec::Kind::Usb;
+        port.selector = PEXAN_PORT_USB;
+        port.path = std::to_string(address->bus) + ":" + std::to_string(address->device);
         return port;
     }
     if (starts_with_com(text) && text.find('/') == std::string::npos) {

@@ -11,6 +11,7 @@
 #include "pexan.h"
 #include "reader_session.h"
 #include "serial_ports.h"
+#include "usb_readers.h"
 
 namespace pexan::cli {
 
@@ -39,8 +40,22 @@ std::string printable(const uint8_t* bytes, std::size_t size) {
     return out;
 }
 
+std::string padded(std::string text) {
+    text.resize(std::max<std::size_t>(text.size() + 2, 20), ' ');
+    return text;
+}
+
 void ports(bool json) {
     const auto found = list_serial_ports();
+    // USB trouble (no USB at all, a bad PEXAN_USB_ID) must not hide the
+    // serial ports; it is told after them.
+    std::vector<UsbReader> readers;
+    std::string usb_trouble;
+    try {
+        readers = list_usb_readers();
+    } catch (const Failure& failure) {
+        usb_trouble = failure.what();
+    }
     if (json) {
         std::string array = "[";
         for (const auto& port : found) {
@@ -51,25 +66,42 @@ void ports(bool json) {
             else entry.add("com", port.com);
             array += entry.str();
         }
-        print_line(JsonObject().add_raw("ports", array + "]").str());
-        return;
-    }
-    if (found.empty()) {
-        std::fputs("no serial devices found (a USB reader is reached with --port usb)\n", stderr);
+        std::string usb = "[";
+        for (const auto& reader : readers) {
+            if (usb.size() > 1) usb += ',';
+            JsonObject entry;
+            entry.add("port", "usb:" + reader.address).add("id", reader.id);
+            if (reader.serial.empty()) entry.add_null("serial");
+            else entry.add("serial", reader.serial);
+            if (reader.problem.empty()) entry.add_null("problem");
+            else entry.add("problem", reader.problem);
+            usb += entry.str();
+        }
+        JsonObject all;
+        all.add_raw("ports", array + "]").add_raw("usb", usb + "]");
+        if (!usb_trouble.empty()) all.add("usb_error", usb_trouble);
+        print_line(all.str());
         return;
     }
     for (const auto& port : found) {
         std::string line = port.path;
-        if (!port.com.empty()) {
-            line.resize(std::max<std::size_t>(line.size() + 2, 20), ' ');
-            line += port.com + (port.from_environment ? " (PEXAN_" + port.com + ")" : "");
-        }
+        if (!port.com.empty()) line = padded(line) + port.com + (port.from_environment ? " (PEXAN_" + port.com + ")" : "");
         print_line(line);
     }
+    for (const auto& reader : readers) {
+        std::string line = padded("usb:" + reader.address) + "USB reader " + reader.id;
+        if (!reader.serial.empty()) line += ", serial " + reader.serial;
+        if (!reader.problem.empty()) line += " (cannot be opened: " + reader.problem + ")";
+        print_line(line);
+    }
+    if (!usb_trouble.empty()) std::fprintf(stderr, "pexan: %s\n", usb_trouble.c_str());
+    if (found.empty() && readers.empty() && usb_trouble.empty())
+        std::fputs("no serial devices and no USB readers found\n", stderr);
 }
 
 void find_baud(const Context& context, bool json) {
     const PortSpec port = context.port_spec();
+    aim_at_usb_reader(port);
     int16_t selector = port.selector;
     if (port.kind == PortSpec::Kind::Path) {
         ::setenv(kPathVariable, port.path.c_str(), 1);
@@ -78,7 +110,7 @@ void find_baud(const Context& context, bool json) {
     const int32_t rate = check_baud(selector, 0);
     if (rate <= 0) {
         if (rate == PEXAN_E_NO_BAUD) fail("finding the reader's rate on " + port.label(), rate, Doing::BaudSearch);
-        fail_open("opening the reader on " + port.label(), rate);
+        fail_open("opening the reader on " + port.label(), rate, port.kind == PortSpec::Kind::Usb);
     }
     if (json) print_line(JsonObject().add("port", port.label()).add("baud", int64_t{rate}).str());
     else print_line("the reader on " + port.label() + " answers at " + std::to_string(rate) + " baud");
@@ -118,10 +150,12 @@ void version(const Context& context, bool json) {
 }  // namespace
 
 void add_reader_commands(CLI::App& app, Context& context) {
-    auto* list = app.add_subcommand("ports", "List the serial devices a reader may be on, with their COM names");
+    auto* list = app.add_subcommand("ports", "List the serial devices a reader may be on, with their COM names, and the USB readers");
     auto list_json = std::make_shared<bool>(false);
     add_json_flag(list, *list_json);
-    list->footer("COM<n> is the device in PEXAN_COM<n> when that is set, else /dev/ttyS(n-1).\n\nExample:\n  pexan ports");
+    list->footer("COM<n> is the device in PEXAN_COM<n> when that is set, else /dev/ttyS(n-1).\n"
+                 "A USB reader is reached with --port usb (the first) or --port usb:BUS:DEV; readers have\n"
+                 "the ids 4348:5537 or 1A86:5537 unless PEXAN_USB_ID lists others.\n\nExample:\n  pexan ports");
     on_run(list, context, [list_json] { ports(*list_json); });
 
     auto* baud = app.add_subcommand("baud", "Find the rate at which the reader answers");

@@ -2,19 +2,16 @@
 
 #include "failures.h"
 #include "pexan.h"
+#include "usb_readers.h"
 
 namespace pexan::cli {
 
 ReaderSession::ReaderSession(const PortSpec& port, int32_t baud) : port_(port) {
     int16_t rc = 0;
+    aim_at_usb_reader(port);
     if (port.kind == PortSpec::Kind::Path) rc = open_reader_path(0, port.path.c_str(), baud);
     else rc = open_reader(0, port.selector, baud);
-    if (rc != 0) {
-        std::string what = "opening the reader on " + port.label();
-        if (port.kind == PortSpec::Kind::Usb && rc == PEXAN_E_OPEN)
-            throw Failure(what + " failed: the USB reader cannot be opened (is it plugged in?) [" + std::to_string(rc) + "]");
-        fail_open(what, rc);
-    }
+    if (rc != 0) fail_open("opening the reader on " + port.label(), rc, port.kind == PortSpec::Kind::Usb);
 }
 
 ReaderSession::~ReaderSession() { (void)close_reader(); }

@@ -71,7 +71,8 @@ PEXAN_API int16_t PEXAN_CALL open_reader(int16_t, int16_t port, int32_t baud) {
         void* device = CH375OpenDevice(0);
         link.handle = reinterpret_cast<Handle>(device);
         if (device == CH375_INVALID_HANDLE) {
-            set_open_error("no USB reader could be opened");
+            std::string reason = platform::usb_open_failure();
+            set_open_error(reason.empty() ? std::string("no USB reader could be opened") : std::move(reason));
             return PEXAN_E_OPEN;
         }
         set_open_error({});

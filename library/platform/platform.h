@@ -35,6 +35,10 @@ bool serial_write_byte(Handle handle, uint8_t byte);
 // than the port's own 700 ms read time-out).
 ReadResult serial_read_byte(Handle handle, uint8_t* byte, uint32_t wait_ms);
 
+// Why the last USB open (CH375OpenDevice) failed, in words for people; ""
+// where the USB library gives no reason.
+std::string usb_open_failure();
+
 // Millisecond tick counter (wraps at 2^32).
 uint32_t tick_ms();
 

@@ -2,6 +2,8 @@
 #include "platform.h"
 #include "posix_baud.h"
 
+#include "ch375.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +128,16 @@ ReadResult serial_read_byte(Handle handle, uint8_t* byte, uint32_t wait_ms) {
     if (n == 1) return ReadResult::Byte;
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return ReadResult::Nothing;
     return ReadResult::Failed;  // an error, or the other end hung up
+}
+
+std::string usb_open_failure() {
+    // Our USB library keeps its reason; the size first, then the text.
+    const int32_t size = ch375_open_failure(nullptr, 0);
+    if (size <= 0) return {};
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    (void)ch375_open_failure(text.data(), size + 1);
+    text.resize(static_cast<std::size_t>(size));
+    return text;
 }
 
 uint32_t tick_ms() {

@@ -93,6 +93,9 @@ ReadResult serial_read_byte(Handle handle, uint8_t* byte, uint32_t /*wait_ms*/) 
     return got == 1 ? ReadResult::Byte : ReadResult::Nothing;
 }
 
+// The vendor's USB library gives no reason for a failed open.
+std::string usb_open_failure() { return {}; }
+
 uint32_t tick_ms() { return static_cast<uint32_t>(::GetTickCount()); }
 
 void pause_ms(uint32_t ms) { ::Sleep(static_cast<DWORD>(ms)); }

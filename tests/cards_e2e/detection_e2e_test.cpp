@@ -77,6 +77,21 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Families, Detection, ::testing::ValuesIn(kRows), row_name);
 
+// Detection over each link, with the cards of the table in turn.
+class DetectionOverLinks : public ReaderTest {};
+
+TEST_P(DetectionOverLinks, FindsEachFamily) {
+    start("sle4428");
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(*row.card ? row.card : "no card");
+        sim().ok("remove");
+        if (*row.card) sim().ok(std::string("insert ") + row.card);
+        EXPECT_EQ(check_cardtype(0), row.detected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, DetectionOverLinks, all_transports(), transport_name);
+
 TEST(DetectionBrokenLink, EveryTestFailsAndNothingIsDetected) {
     close_reader();  // nothing open: every exchange fails
     for (const auto& c : checks()) {
@@ -137,7 +152,7 @@ TEST_P(EepromGuard, WholeMemoryRoundTrip24c64) {
     EXPECT_EQ(back, data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, EepromGuard, ::testing::Values(Transport::Serial, Transport::Usb), transport_name);
+INSTANTIATE_TEST_SUITE_P(Transports, EepromGuard, all_transports(), transport_name);
 
 class At45 : public ReaderTest {};
 
@@ -184,7 +199,7 @@ TEST_P(At45, StatusTestSequences) {
     EXPECT_EQ(read_45d041(0, 0, 0, 4, buf), -8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, At45, ::testing::Values(Transport::Serial, Transport::Usb), transport_name);
+INSTANTIATE_TEST_SUITE_P(Transports, At45, all_transports(), transport_name);
 
 }  // namespace
 }  // namespace pexan::test

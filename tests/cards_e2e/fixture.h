@@ -1,5 +1,6 @@
 // A library connected to a freshly started simulator, over the serial side
-// or the USB side.
+// or the USB side (the CH375 stand-in's socket, or libusb on a device that
+// umockdev emulates).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,24 +12,31 @@
 #include "byte_pattern.h"
 #include "pexan.h"
 #include "sim_process.h"
+#include "usb_access.h"
 
 namespace pexan::test {
 
-enum class Transport { Serial, Usb };
+enum class Transport { Serial, Usb, Libusb };
 
-inline void PrintTo(Transport t, std::ostream* os) { *os << (t == Transport::Serial ? "serial" : "usb"); }
-
-inline std::string transport_name(const ::testing::TestParamInfo<Transport>& info) {
-    return info.param == Transport::Serial ? "Serial" : "Usb";
+inline std::string transport_text(Transport t) {
+    return t == Transport::Serial ? "Serial" : t == Transport::Usb ? "Usb" : "Libusb";
 }
+
+inline void PrintTo(Transport t, std::ostream* os) { *os << transport_text(t); }
+
+inline std::string transport_name(const ::testing::TestParamInfo<Transport>& info) { return transport_text(info.param); }
+
+// Every transport, for INSTANTIATE_TEST_SUITE_P.
+inline auto all_transports() { return ::testing::Values(Transport::Serial, Transport::Usb, Transport::Libusb); }
 
 class ReaderTest : public ::testing::TestWithParam<Transport> {
 protected:
     void start(const std::string& card) {
         std::vector<std::string> args{"--card", card};
         sim_ = std::make_unique<SimProcess>(args);
-        if (GetParam() == Transport::Usb) {
-            env_ = std::make_unique<ScopedEnv>("CH375_SIM", sim_->usb());
+        if (GetParam() != Transport::Serial) {
+            usb_ = std::make_unique<UsbAccess>(GetParam() == Transport::Usb ? UsbBackend::Socket : UsbBackend::Libusb,
+                                               sim_->usb());
             ASSERT_EQ(open_reader(0, PEXAN_PORT_USB, 0), 0);
         } else {
             ASSERT_EQ(open_reader_path(0, sim_->pty().c_str(), 9600), 0);
@@ -43,7 +51,7 @@ protected:
 
 private:
     std::unique_ptr<SimProcess> sim_;
-    std::unique_ptr<ScopedEnv> env_;
+    std::unique_ptr<UsbAccess> usb_;
 };
 
 }  // namespace pexan::test

@@ -105,7 +105,8 @@ TEST_F(CliTest, PortFailuresAreSentencesWithTheCode) {
 
     const CliRun no_usb = run_pexan({"--port", "usb", "status"}, {{"CH375_SIM", path("no-socket")}});
     EXPECT_EQ(no_usb.exit_code, 1);
-    EXPECT_THAT(no_usb.err, HasSubstr("the USB reader cannot be opened"));
+    EXPECT_THAT(no_usb.err, HasSubstr("opening the reader on USB failed: the simulated reader at " + path("no-socket") +
+                                      " does not answer [-32]"));
 }
 
 TEST(CliConventions, UsageErrorsExitTwoWithAHint) {

@@ -1,4 +1,5 @@
-// The library against the simulated reader over the CH375 stand-in's socket.
+// The library against the simulated reader over both backends of the CH375
+// stand-in: its socket, and libusb on a device that umockdev emulates.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,21 +7,24 @@
 
 #include "pexan.h"
 #include "sim_process.h"
+#include "usb_access.h"
 
 using pexan::test::ScopedEnv;
 using pexan::test::SimProcess;
+using pexan::test::UsbAccess;
+using pexan::test::UsbBackend;
 
 namespace {
 
-class UsbLink : public ::testing::Test {
+class UsbLink : public ::testing::TestWithParam<UsbBackend> {
 protected:
     void SetUp() override { ASSERT_EQ(open_reader(0, PEXAN_PORT_USB, 0), 0); }
     void TearDown() override { close_reader(); }
     SimProcess sim{{"--card", "sle4442", "--no-pty"}};
-    ScopedEnv env{"CH375_SIM", sim.usb()};
+    UsbAccess usb{GetParam(), sim.usb()};
 };
 
-TEST_F(UsbLink, ReaderCommandsAnswer) {
+TEST_P(UsbLink, ReaderCommandsAnswer) {
     int16_t flag = -1;
     EXPECT_EQ(get_status(0, &flag), 0);
     EXPECT_EQ(flag, 1);
@@ -37,7 +41,8 @@ TEST_F(UsbLink, ReaderCommandsAnswer) {
     EXPECT_EQ(eject_card(0), 249);
 }
 
-TEST_F(UsbLink, AnswerFaultsGiveTheirCodes) {
+TEST_P(UsbLink, AnswerFaultsGiveTheirCodes) {
+    // "longer arg=40" makes a 64-byte packet: more than the 60 bytes of room.
     const struct {
         const char* fault;
         int16_t code;
@@ -56,7 +61,7 @@ TEST_F(UsbLink, AnswerFaultsGiveTheirCodes) {
     }
 }
 
-TEST_F(UsbLink, NoAnswerFailsAfterTheReadTimeOut) {
+TEST_P(UsbLink, NoAnswerFailsAfterTheReadTimeOut) {
     sim.ok("fault silent");
     const auto start = std::chrono::steady_clock::now();
     int16_t flag = 1;
@@ -68,29 +73,32 @@ TEST_F(UsbLink, NoAnswerFailsAfterTheReadTimeOut) {
     EXPECT_EQ(flag, 1);
 }
 
-TEST_F(UsbLink, ReaderUnpluggedFailsEveryExchange) {
+TEST_P(UsbLink, ReaderUnpluggedFailsEveryExchange) {
     sim.ok("fault disconnect");
     int16_t flag = 1;
     EXPECT_EQ(get_status(0, &flag), -8);
     EXPECT_EQ(get_status(0, &flag), -3);  // the packet can no longer be sent
     EXPECT_EQ(close_reader(), 0);
-    EXPECT_EQ(open_reader(0, PEXAN_PORT_USB, 0), 0);  // plugged in again
+    usb.replug();
+    EXPECT_EQ(open_reader(0, PEXAN_PORT_USB, 0), 0);
     EXPECT_EQ(get_status(0, &flag), 0);
 }
 
-TEST_F(UsbLink, CloseIsAlwaysZero) {
+TEST_P(UsbLink, CloseIsAlwaysZero) {
     EXPECT_EQ(close_reader(), 0);
     EXPECT_EQ(close_reader(), 0);
 }
 
-TEST(UsbOpen, MissingDeviceGivesMinusThirtyTwo) {
-    {
-        ScopedEnv env("CH375_SIM", "/tmp/no-such-pexan-sim.sock");
-        EXPECT_EQ(open_reader(0, PEXAN_PORT_USB, 9600), -32);
-        EXPECT_EQ(close_reader(), 0);  // the mode stays USB after the failed open
-    }
-    ::unsetenv("CH375_SIM");
+INSTANTIATE_TEST_SUITE_P(Backends, UsbLink, ::testing::Values(UsbBackend::Socket, UsbBackend::Libusb),
+                         [](const auto& test) { return std::string(pexan::test::backend_name(test.param)); });
+
+TEST(UsbOpen, MissingSimulatorGivesMinusThirtyTwo) {
+    ScopedEnv env("CH375_SIM", "/tmp/no-such-pexan-sim.sock");
     EXPECT_EQ(open_reader(0, PEXAN_PORT_USB, 9600), -32);
+    char reason[200] = {};
+    pexan_last_open_error(reason, sizeof reason);
+    EXPECT_STREQ(reason, "the simulated reader at /tmp/no-such-pexan-sim.sock does not answer");
+    EXPECT_EQ(close_reader(), 0);  // the mode stays USB after the failed open
 }
 
 }  // namespace

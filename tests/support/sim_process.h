@@ -51,10 +51,12 @@ private:
     std::vector<std::string> events_;
 };
 
-// Sets an environment variable for the lifetime of the object.
+// Sets (or, given no value, unsets) an environment variable for the
+// lifetime of the object.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value);
+    explicit ScopedEnv(const char* name);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
