@@ -42,7 +42,7 @@ TEST_P(UsbLink, ReaderCommandsAnswer) {
 }
 
 TEST_P(UsbLink, AnswerFaultsGiveTheirCodes) {
-    // "longer arg=40" makes a 64-byte packet: more than the 60 bytes of room.
+    // "longer arg=40" makes a 62-byte packet: more than the 60 bytes of room.
     const struct {
         const char* fault;
         int16_t code;

@@ -23,7 +23,8 @@ namespace pexan::test {
 
 namespace {
 
-constexpr int kAnswerWaitMs = 2;  // a reap with a transfer pending waits this long for the reader
+constexpr int kAnswerWaitMs = 2;
+constexpr uid_t kNobody = 65534;  // a reap with a transfer pending waits this long for the reader
 
 std::string hex(const std::vector<uint8_t>& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -491,6 +492,13 @@ void UsbTestbed::deny_access(int device) {
         path = impl_->root + impl_->get(device).devnode;
     }
     if (::chmod(path.c_str(), 0) != 0) throw std::runtime_error("cannot lock " + path + ": " + std::strerror(errno));
+    if (::geteuid() != 0) return;
+    // AnotherUser still binds the emulated uevent socket in the testbed's
+    // folder, as any user may open a netlink socket; and umockdev's preload
+    // reaches for the device's ioctl socket even when the open failed.
+    const std::string socket = impl_->root + "/ioctl" + path.substr(impl_->root.size());
+    if (::chown(impl_->root.c_str(), kNobody, static_cast<gid_t>(-1)) != 0 || ::chmod(socket.c_str(), 0666) != 0)
+        throw std::runtime_error("cannot open the testbed to another user: " + std::string(std::strerror(errno)));
 }
 
 std::vector<std::string> UsbTestbed::events(int device) const {
@@ -507,7 +515,7 @@ std::string UsbTestbed::bus_path(int device) const {
 
 AnotherUser::AnotherUser() {
     if (::geteuid() != 0) return;  // the node's mode already refuses its owner
-    old_ = static_cast<unsigned int>(::setfsuid(65534));
+    old_ = static_cast<unsigned int>(::setfsuid(kNobody));
     changed_ = true;
 }
 

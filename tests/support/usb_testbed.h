@@ -27,7 +27,8 @@ struct UsbDeviceSpec {
 
 class UsbTestbed {
 public:
-    // Throws std::runtime_error when not under umockdev's preload.
+    // Throws std::runtime_error when not under umockdev's preload. A device
+    // still open when the testbed goes can no longer answer: close first.
     UsbTestbed();
     ~UsbTestbed();
     UsbTestbed(const UsbTestbed&) = delete;
