@@ -194,8 +194,12 @@ struct UsbTestbed::Impl {
         UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
         auto* urb = reinterpret_cast<usbdevfs_urb*>(data->data);
         (void)umockdev_ioctl_data_resolve(data, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(urb->buffer_length), nullptr);
-        Urb held{umockdev_ioctl_data_ref(data)};
         const bool in = (urb->endpoint & 0x80) != 0;
+        if (urb->type != USBDEVFS_URB_TYPE_CONTROL && urb->endpoint != (in ? d.spec.bulk_in : d.spec.bulk_out)) {
+            umockdev_ioctl_client_complete(client, -1, ENOENT);  // no such endpoint, as usbfs says
+            return;
+        }
+        Urb held{umockdev_ioctl_data_ref(data)};
         if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
             string_descriptor(d, urb);
             d.done.push_back(held);
