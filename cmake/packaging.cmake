@@ -12,6 +12,10 @@ install(FILES ${PROJECT_BINARY_DIR}/PexanConfig.cmake ${PROJECT_BINARY_DIR}/Pexa
 configure_file(${PROJECT_SOURCE_DIR}/cmake/pexan.pc.in ${PROJECT_BINARY_DIR}/pexan.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/pexan.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# Access to the USB reader for its users, a udev rule. udev reads
+# /usr/lib/udev/rules.d; the .deb installs to /usr.
+install(FILES ${PROJECT_SOURCE_DIR}/ch375/60-pexan.rules DESTINATION lib/udev/rules.d COMPONENT udev)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pexan)
 set(CPACK_PACKAGE_CONTACT "Pexan developers <dev@pexan.invalid>")

@@ -12,6 +12,7 @@ libdir=$(find "$stage/usr" -name 'libpexan.so' -printf '%h\n' | head -n1)
 test -f "$stage/usr/include/pexan.h"
 test -f "$libdir/pkgconfig/pexan.pc"
 test -x "$stage/usr/bin/pexan-sim"
+grep -q 'ATTR{idVendor}=="4348", ATTR{idProduct}=="5537"' "$stage/usr/lib/udev/rules.d/60-pexan.rules"
 
 # pkg-config, with the prefix moved to the staging folder.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
