@@ -32,7 +32,7 @@ void add_secret_options(CLI::App* command, SecretOptions& options, const std::st
 }
 
 void reader_command_help(CLI::App* command, const std::string& example, const std::string& notes) {
-    std::string text = "The reader: --port PATH|COM<n>|usb and --baud RATE (or PEXAN_PORT, PEXAN_BAUD),\n"
+    std::string text = "The reader: --port PATH|COM<n>|usb|usb:BUS:DEV and --baud RATE (or PEXAN_PORT, PEXAN_BAUD),\n"
                        "before or after the command.\n";
     if (!notes.empty()) text += notes + "\n";
     command->footer(text + "\nExample:\n  " + example);

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     });
 
     Context context;
-    app.add_option("--port,-p", context.port, "The reader: a device path, COM<n> (1-20) or usb")
+    app.add_option("--port,-p", context.port, "The reader: a device path, COM<n> (1-20), usb or usb:BUS:DEV")
         ->envname("PEXAN_PORT")
         ->type_name("PORT");
     app.add_option("--baud,-b", context.baud, "Line rate of a serial port")
