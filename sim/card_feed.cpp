@@ -5,6 +5,8 @@ namespace pexan::sim {
 namespace {
 constexpr uint8_t kStatusRequest = 0x74;
 constexpr int kPollsBeforeTakingOut = 2;
+// About seven seconds of polls at the desktop tool's interval.
+constexpr int kPollsBeforeGivingUp = 10;
 }  // namespace
 
 std::string CardFeed::take_next() {
@@ -22,14 +24,17 @@ void CardFeed::inserted() {
     ++handed_in_;
 }
 
-CardFeed::Action CardFeed::observe(uint8_t command, bool card_present, bool intact) {
-    if (!card_present) return command == kStatusRequest && intact && has_next() ? Action::Insert : Action::None;
+CardFeed::Action CardFeed::observe(uint8_t command, bool card_present, bool answered) {
+    if (!card_present) return command == kStatusRequest && has_next() ? Action::Insert : Action::None;
     if (command != kStatusRequest) {
         touched_ = true;
         idle_polls_ = 0;
         return Action::None;
     }
-    if (touched_ && ++idle_polls_ >= kPollsBeforeTakingOut) return Action::Remove;
+    if (touched_ && !answered && swap_during_faults_ && has_next()) return Action::Swap;
+    ++idle_polls_;
+    if (touched_ && idle_polls_ >= kPollsBeforeTakingOut) return Action::Remove;
+    if (!touched_ && idle_polls_ >= kPollsBeforeGivingUp) return Action::Remove;
     return Action::None;
 }
 

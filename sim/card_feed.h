@@ -1,8 +1,11 @@
 // A stack of cards handed in one after another, as an operator would: the
 // card in the slot is taken out once the host has finished with it (it has
 // sent card commands and then only polled the slot twice), and the next one
-// goes in after the host has seen the empty slot, that is, after an answer
-// saying so went out unspoiled.
+// goes in once the slot is empty and the host has polled it, whether that
+// answer reached the host or not: the operator cannot see it. An operator
+// who gets no reaction to a card takes it out after a while; one who swaps
+// cards quickly may replace a finished card while a status answer is being
+// lost (swap during faults).
 #pragma once
 
 #include <cstdint>
@@ -14,17 +17,18 @@ namespace pexan::sim {
 
 class CardFeed {
 public:
-    enum class Action { None, Remove, Insert };
+    enum class Action { None, Remove, Insert, Swap };
 
     void add(const std::string& description) { queue_.push_back(description); }
     void set_endless(const std::string& description) { endless_ = description; }
+    void set_swap_during_faults(bool on) { swap_during_faults_ = on; }
     bool active() const { return !queue_.empty() || endless_.has_value(); }
     bool has_next() const { return active(); }
     std::string take_next();
 
-    // Called after each answered request; `intact` when its answer goes out
-    // unspoiled by a fault.
-    Action observe(uint8_t command, bool card_present, bool intact);
+    // Called after each answered request; `answered` when its answer reaches
+    // the host as a frame (not lost to a fault).
+    Action observe(uint8_t command, bool card_present, bool answered);
 
     // A card just went in.
     void inserted();
@@ -34,6 +38,7 @@ public:
 private:
     std::deque<std::string> queue_;
     std::optional<std::string> endless_;
+    bool swap_during_faults_ = false;
     bool touched_ = false;
     int idle_polls_ = 0;
     uint64_t handed_in_ = 0;

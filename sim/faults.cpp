@@ -1,5 +1,6 @@
 #include "faults.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "frame_codec.h"
@@ -53,11 +54,26 @@ std::optional<Fault> parse_fault(const std::string& text, std::string* error) {
     while (in >> word) {
         const auto eq = word.find('=');
         long value = 0;
-        if (eq == std::string::npos || !parse_number(word.substr(eq + 1), value)) {
+        if (eq == std::string::npos) {
             *error = "bad fault option: " + word;
             return std::nullopt;
         }
         const std::string key = word.substr(0, eq);
+        if (key == "on") {
+            const std::string hex = word.substr(eq + 1);
+            char* end = nullptr;
+            const unsigned long command = std::strtoul(hex.c_str(), &end, 16);
+            if (hex.size() != 2 || *end != '\0' || command > 0xFF) {
+                *error = "bad fault option: " + word;
+                return std::nullopt;
+            }
+            fault.command = static_cast<uint8_t>(command);
+            continue;
+        }
+        if (eq == std::string::npos || !parse_number(word.substr(eq + 1), value)) {
+            *error = "bad fault option: " + word;
+            return std::nullopt;
+        }
         if (key == "skip") fault.skip = static_cast<uint32_t>(value);
         else if (key == "count") fault.count = static_cast<uint32_t>(value);
         else if (key == "arg") fault.arg = static_cast<int32_t>(value);
@@ -69,10 +85,11 @@ std::optional<Fault> parse_fault(const std::string& text, std::string* error) {
     return fault;
 }
 
-std::optional<Fault> FaultPlan::next() {
+std::optional<Fault> FaultPlan::next(uint8_t command) {
     while (!queue_.empty() && queue_.front().count == 0) queue_.pop_front();
     if (queue_.empty()) return std::nullopt;
     Fault& front = queue_.front();
+    if (front.command && *front.command != command) return std::nullopt;
     if (front.skip > 0) {
         --front.skip;
         return std::nullopt;
@@ -132,6 +149,20 @@ Delivery deliver(uint8_t status, std::vector<uint8_t> data, bool usb, const std:
         break;
     }
     return out;
+}
+
+bool loses_answer(const Fault& fault, bool usb) {
+    switch (fault.kind) {
+    case FaultKind::Delay:
+    case FaultKind::Longer:
+    case FaultKind::Shorter:
+    case FaultKind::Pull:
+        return false;
+    case FaultKind::Undoubled:
+        return !usb;  // USB answers are not escaped
+    default:
+        return true;
+    }
 }
 
 }  // namespace pexan::sim

@@ -1,6 +1,7 @@
 // Faults the simulator can put on its answers, for tests of the host's
 // failure handling. Faults are queued; each waits for `skip` answers to go
-// by untouched, then spoils `count` answers in a row.
+// by untouched, then spoils `count` answers in a row. A fault meant for one
+// command counts and spoils only the answers to that command.
 #pragma once
 
 #include <cstdint>
@@ -32,17 +33,19 @@ struct Fault {
     uint32_t skip = 0;
     uint32_t count = 1;
     int32_t arg = -1;  // -1: the kind's default
+    std::optional<uint8_t> command;  // only answers to this command
 };
 
-// Parses "KIND [skip=N] [count=N] [arg=N]"; nullopt and `error` when not understood.
+// Parses "KIND [skip=N] [count=N] [arg=N] [on=HH]" (HH: a command byte in
+// hex); nullopt and `error` when not understood.
 std::optional<Fault> parse_fault(const std::string& text, std::string* error);
 
 class FaultPlan {
 public:
     void add(const Fault& fault) { queue_.push_back(fault); }
     void clear() { queue_.clear(); }
-    // The fault for the next answer, if any; advances the plan.
-    std::optional<Fault> next();
+    // The fault for the answer to `command`, if any; advances the plan.
+    std::optional<Fault> next(uint8_t command);
     bool empty() const { return queue_.empty(); }
 
 private:
@@ -59,5 +62,10 @@ struct Delivery {
 // Builds the bytes of an answer (status and data) for the serial or USB
 // encoding, spoiled by `fault` when given.
 Delivery deliver(uint8_t status, std::vector<uint8_t> data, bool usb, const std::optional<Fault>& fault);
+
+// True when `fault` keeps the answer from reaching the host as a frame on
+// that side. A late answer, a frame with a data byte more or less, and a
+// pulled card still deliver one.
+bool loses_answer(const Fault& fault, bool usb);
 
 }  // namespace pexan::sim

@@ -19,8 +19,9 @@ void usage(std::FILE* to) {
         "usage: pexan-sim [options]\n"
         "A simulated card reader. Prints 'ready pty=PATH usb=PATH' once it serves,\n"
         "then takes control lines on standard input (insert DESC, remove,\n"
-        "fault KIND [skip=N] [count=N] [arg=N], clearfaults, rate N, pace on|off,\n"
-        "snapshot, history, linestats, status, quit).\n"
+        "fault KIND [skip=N] [count=N] [arg=N] [on=CMD], clearfaults, rate N,\n"
+        "pace on|off, snapshot, history, linestats, status, quit; CMD is a\n"
+        "command byte in hex: the fault then counts only answers to it).\n"
         "\n"
         "  --pty-link PATH     also make PATH a symlink to the serial side\n"
         "  --no-pty            no serial side\n"
@@ -40,8 +41,13 @@ void usage(std::FILE* to) {
         "  --feed DESC         a card handed in after the previous one is taken out\n"
         "                      (repeatable)\n"
         "  --feed-endless DESC then fresh cards of this kind without end\n"
+        "  --swap-during-faults\n"
+        "                      the feed's operator may also swap a card the host\n"
+        "                      has finished with while a status answer is being\n"
+        "                      lost to a fault (the host never sees the slot empty)\n"
         "\n"
-        "Cards: sle4442[:psc=HEX6][:attempts=N][:locked], sle4428[:psc=HEX4][:attempts=N],\n"
+        "Cards: sle4442[:psc=HEX6][:attempts=N][:locked][:number=HEX16],\n"
+        "sle4428[:psc=HEX4][:attempts=N],\n"
         "24c01a 24c02 24c04 24c08 24c16 24c32 24c64, at45d041[:answer=00|ff|alternate]\n",
         to);
 }
@@ -116,6 +122,8 @@ int main(int argc, char** argv) {
             options.feed.push_back(value("--feed"));
         } else if (arg == "--feed-endless") {
             options.endless = value("--feed-endless");
+        } else if (arg == "--swap-during-faults") {
+            options.swap_during_faults = true;
         } else {
             std::fprintf(stderr, "pexan-sim: unknown option %s\n", arg.c_str());
             usage(stderr);

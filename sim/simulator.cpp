@@ -38,6 +38,7 @@ bool Simulator::start(const Options& options, std::string* error) {
     reader_.set_line_rate(options.rate);
     for (const auto& d : options.feed) feed_.add(d);
     if (!options.endless.empty()) feed_.set_endless(options.endless);
+    feed_.set_swap_during_faults(options.swap_during_faults);
     if (!options.card.empty()) {
         if (!insert(options.card, error)) return false;
     } else if (feed_.has_next()) {
@@ -144,27 +145,23 @@ std::string Simulator::command(const std::string& line) {
 Delivery Simulator::respond(const frame::Frame& request, bool usb) {
     history_.push_back(hex({request.head}) + ":" + hex(request.data));
     if (history_.size() > 100000) history_.erase(history_.begin(), history_.begin() + 50000);
-    const auto fault = faults_.next();
+    const auto fault = faults_.next(request.head);
     if (fault && fault->kind == FaultKind::Pull && reader_.card()) {
         reader_.remove();
         event("removed");
     }
     Answer answer = reader_.handle(request.head, request.data);
     if (feed_.active()) {
-        const bool intact = !fault || fault->kind == FaultKind::Pull;
-        switch (feed_.observe(request.head, reader_.card() != nullptr, intact)) {
-        case CardFeed::Action::Remove:
+        const bool answered = !fault || !loses_answer(*fault, usb);
+        const CardFeed::Action action = feed_.observe(request.head, reader_.card() != nullptr, answered);
+        if (action == CardFeed::Action::Remove || action == CardFeed::Action::Swap) {
             reader_.remove();
             event("removed");
-            break;
-        case CardFeed::Action::Insert: {
+        }
+        if (action == CardFeed::Action::Insert || action == CardFeed::Action::Swap) {
             std::string error;
             if (insert(feed_.take_next(), &error)) event("inserted " + reader_.card()->family());
             else event("error " + error);
-            break;
-        }
-        case CardFeed::Action::None:
-            break;
         }
     }
     return deliver(answer.status, std::move(answer.data), usb, fault);

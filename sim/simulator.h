@@ -32,6 +32,7 @@ struct Options {
     std::string card;               // the card in the slot at start
     std::vector<std::string> feed;  // cards handed in after it
     std::string endless;            // then fresh cards of this kind forever
+    bool swap_during_faults = false;  // the feed may swap a finished card while a status answer is lost
     bool exit_on_eof = false;       // end when the control input closes
 };
 

@@ -1,5 +1,6 @@
 // Card descriptions: a family name, then ":"-separated options.
-//   sle4442[:psc=HHHHHH][:attempts=0-3][:locked]
+//   sle4442[:psc=HHHHHH][:attempts=0-3][:locked][:number=16 hex digits]
+//     (number: a card number at address 36, as card personalisation writes it)
 //   sle4428[:psc=HHHH][:attempts=0-8][:locked]
 //   24c01a (or 24c01), 24c02 ... 24c64 [:fill=HH]   (fill default FF)
 //   at45d041[:answer=00|ff|alternate]   ("dead" is taken as 00)
@@ -104,8 +105,22 @@ std::string parse_sle(const std::vector<std::string>& options, unsigned max_atte
     return {};
 }
 
-std::unique_ptr<Card> make_sle4442(const std::vector<std::string>& options, std::string* error) {
+std::unique_ptr<Card> make_sle4442(std::vector<std::string> options, std::string* error) {
     Sle4442::Setup setup;
+    for (auto it = options.begin() + 1; it != options.end();) {
+        const Option option = parse_option(*it);
+        if (option.flag || option.key != "number") {
+            ++it;
+            continue;
+        }
+        const auto bytes = hex_bytes(option.value, 8);
+        if (!bytes) {
+            *error = "number wants 16 hex digits: " + *it;
+            return nullptr;
+        }
+        std::copy(bytes->begin(), bytes->end(), setup.number.emplace().begin());
+        it = options.erase(it);
+    }
     *error = parse_sle(options, 3, &setup.psc, &setup.error_counter);
     if (!error->empty()) return nullptr;
     return std::make_unique<Sle4442>(setup);

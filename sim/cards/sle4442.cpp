@@ -13,6 +13,7 @@ constexpr std::size_t kMainSize = 256;
 constexpr std::size_t kProtectedArea = 32;
 constexpr std::size_t kProtectionBytes = 4;
 constexpr std::size_t kPscSize = 3;
+constexpr std::size_t kCardNumberAt = 36;
 
 // A blank card as it leaves the factory: header, then the application
 // identifier area, FF elsewhere.
@@ -28,7 +29,9 @@ std::array<uint8_t, kMainSize> blank_image() {
 }  // namespace
 
 Sle4442::Sle4442(const Setup& setup)
-    : main_(blank_image()), error_counter_(setup.error_counter & 0x07), psc_(setup.psc) {}
+    : main_(blank_image()), error_counter_(setup.error_counter & 0x07), psc_(setup.psc) {
+    if (setup.number) std::copy(setup.number->begin(), setup.number->end(), main_.begin() + kCardNumberAt);
+}
 
 void Sle4442::power_on() {
     powered_ = true;

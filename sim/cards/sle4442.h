@@ -31,6 +31,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "card.h"
 
@@ -43,6 +44,7 @@ public:
     struct Setup {
         std::array<uint8_t, 3> psc{0xFF, 0xFF, 0xFF};
         uint8_t error_counter = 0x07;  // bits 0-2: one per attempt left
+        std::optional<std::array<uint8_t, 8>> number;  // at address 36, else FF
     };
 
     Sle4442() : Sle4442(Setup{}) {}

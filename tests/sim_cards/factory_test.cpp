@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {status::kOk, {0x01, 0, 0, 0}}},
         Described{"sle4442:locked", "sle4442", kReadSecurity, security_request(0x25),
                   {status::kOk, {0x00, 0, 0, 0}}},
+        Described{"sle4442:number=2000123456789010:attempts=2", "sle4442", kRead, memory_read(0x25, 36, 8),
+                  {status::kOk, {0x20, 0x00, 0x12, 0x34, 0x56, 0x78, 0x90, 0x10}}},
         Described{"sle4428", "sle4428", kVerify, psc_request(0x23, {0xFF, 0xFF}), {status::kOk, {}}},
         Described{"sle4428:psc=1234:attempts=3", "sle4428", kReadSecurity, security_request(0x23),
                   {status::kOk, {0x07, 0, 0}}},
@@ -68,7 +70,8 @@ TEST(BadDescriptions, GiveNoCardAndSayWhy) {
     for (const char* description :
          {"", "sle4443", "24c128", "sle4442:psc=12345", "sle4442:psc=12345G", "sle4442:attempts=4",
           "sle4442:attempts=", "sle4442:fill=00", "sle4428:psc=123456", "sle4428:attempts=9", "24c02:fill=1",
-          "24c02:bogus", "24c02:fill", "at45d041:answer=7", "at45d041:fill=00", "at45d041:", "sle4442::locked"}) {
+          "24c02:bogus", "24c02:fill", "at45d041:answer=7", "at45d041:fill=00", "at45d041:", "sle4442::locked",
+          "sle4442:number=12345678", "sle4428:number=2000123456789010"}) {
         std::string error;
         EXPECT_EQ(make_card(description, &error), nullptr) << description;
         EXPECT_FALSE(error.empty()) << description;
