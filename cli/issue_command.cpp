@@ -29,7 +29,21 @@ struct IssueOptions {
     std::string cards = "0";
     std::string seconds = "0";
     std::string log = "pexan-issue.csv";
+    bool last_attempt = false;
 };
+
+std::string note_words(cardtool::TickOutcome outcome) {
+    switch (outcome) {
+    case cardtool::TickOutcome::CardUnclear:
+        return "status answers were lost, and the card in the reader reads like the card before, which already had a "
+               "PSC presented: it is left alone; if it is a new card, take it out and put it back";
+    case cardtool::TickOutcome::CardUnconfirmed:
+        return "status answers were lost, and the card in the reader cannot be read; nothing is presented to it until "
+               "it can be told apart from the card before";
+    default:
+        return "the error counter of the card in the reader cannot be read; nothing is presented to it until it can";
+    }
+}
 
 std::string card_line(const CardResult& result) {
     std::string line = "card " + std::to_string(result.number) + ": " + outcome_words(result.outcome);
@@ -37,6 +51,8 @@ std::string card_line(const CardResult& result) {
         if (result.error_counter.empty()) line += ", error counter unreadable (card taken out?)";
         else line += ", error counter " + result.error_counter;
     }
+    if (result.outcome == cardtool::TickOutcome::LastAttemptKept)
+        line += " (a wrong PSC would lock it; --last-attempt presents it anyway)";
     return line;
 }
 
@@ -60,6 +76,7 @@ void issue(const Context& context, const IssueOptions& options) {
     limits.interval_ms = static_cast<int32_t>(number_option(options.interval, "--interval", 1, 60000));
     limits.cards = static_cast<int>(number_option(options.cards, "--cards", 0, 1000000));
     limits.seconds = static_cast<int>(number_option(options.seconds, "--seconds", 0, 100 * 86400));
+    limits.last_attempt = options.last_attempt;
     const PortSpec port = context.port_spec();
     // Secrets first: a typing slip must never cost a card a PSC attempt.
     const Secret old_psc = require_secret(options.old_psc, psc_kind(kSle4442PscBytes));
@@ -80,6 +97,9 @@ void issue(const Context& context, const IssueOptions& options) {
         std::fflush(stdout);
         record.record(utc_timestamp(), result.number, outcome_words(result.outcome), result.error_counter);
     };
+    events.card_note = [](cardtool::TickOutcome outcome) {
+        std::fprintf(stderr, "pexan: warning: %s\n", note_words(outcome).c_str());
+    };
     events.reader_silent = [&port](int16_t code) {
         std::fprintf(stderr, "pexan: warning: the reader on %s does not answer: %s; still trying\n",
                      port.label().c_str(), describe(code, Doing::Reader).c_str());
@@ -96,8 +116,10 @@ void add_issue_command(CLI::App& app, Context& context) {
         command, "pexan --port usb issue --psc-file old.psc --new-psc-file new.psc --cards 100 --log batch7.csv",
         "The desktop tool's automatic loop: each card put into the reader is tested to be an SLE4442, its present\n"
         "PSC is presented once (never again while it stays in), the new PSC is written, the card is powered off\n"
-        "and on, and the new PSC is presented. One line per card is printed, and appended to the --log file\n"
-        "(time, card number, outcome, error counter; never a PSC). Ctrl-C ends the run after the card under way.");
+        "and on, and the new PSC is presented. A card with one PSC attempt left is reported and left alone\n"
+        "unless --last-attempt is given; a locked one is only reported. One line per card is printed, and\n"
+        "appended to the --log file (time, card number, outcome, error counter; never a PSC). Ctrl-C ends the\n"
+        "run after the card under way.");
     auto o = std::make_shared<IssueOptions>();
     add_secret_options(command, o->old_psc, "", "cards' present PSC", "PEXAN_PSC");
     add_secret_options(command, o->new_psc, "new-", "new PSC", "PEXAN_NEW_PSC");
@@ -105,6 +127,8 @@ void add_issue_command(CLI::App& app, Context& context) {
     command->add_option("--cards", o->cards, "Stop after this many cards (0: no limit)")->capture_default_str()->type_name("N");
     command->add_option("--seconds", o->seconds, "Stop after this many seconds (0: no limit)")->capture_default_str()->type_name("N");
     command->add_option("--log", o->log, "Append one CSV line per card to this file")->capture_default_str()->type_name("FILE");
+    command->add_flag("--last-attempt", o->last_attempt,
+                      "Present the PSC to a card with a single attempt left too (a wrong PSC locks it)");
     on_run(command, context, [&context, o] { issue(context, *o); });
 }
 

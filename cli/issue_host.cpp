@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <algorithm>
+#include <utility>
 
 #include "texts.h"
 
@@ -19,7 +21,9 @@ void HeadlessHost::plain_message(const std::string& text) { last_message_ = text
 
 void HeadlessHost::information_box(const std::string& text) { last_message_ = text; }
 
-void HeadlessHost::append_log(const std::string&) {}
+void HeadlessHost::append_log(const std::string&) { logged_ = true; }
+
+bool HeadlessHost::take_logged() { return std::exchange(logged_, false); }
 
 void HeadlessHost::pause_ms(int32_t ms) {
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -34,6 +38,8 @@ std::string HeadlessHost::take_error_counter() {
         const std::string p = prefix;
         if (last_message_.compare(0, p.size(), p) == 0) counter = last_message_.substr(p.size());
     }
+    // The count is the digits that follow the prefix.
+    counter.erase(std::find_if(counter.begin(), counter.end(), [](char c) { return c < '0' || c > '9'; }), counter.end());
     last_message_.clear();
     return counter;
 }

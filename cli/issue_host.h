@@ -41,11 +41,14 @@ public:
     // The error counter the loop put into its last failure message ("" when
     // it could not read it, or showed none), and forgets the message.
     std::string take_error_counter();
+    // Whether the loop logged a line since the last call.
+    bool take_logged();
 
 private:
     std::string old_text_;
     std::string new_text_;
     std::string last_message_;
+    bool logged_ = false;
     bool enabled_ = false;
     int32_t interval_ = 0;
 };

@@ -5,7 +5,17 @@ namespace pexan::cli {
 using cardtool::TickOutcome;
 
 bool ends_a_card(TickOutcome outcome) {
-    return outcome != TickOutcome::NoCard && outcome != TickOutcome::AlreadyDone && !is_setup_problem(outcome);
+    switch (outcome) {
+    case TickOutcome::NoCard:
+    case TickOutcome::AlreadyDone:
+    case TickOutcome::SameCard:
+    case TickOutcome::CardUnconfirmed:
+    case TickOutcome::CardUnclear:
+    case TickOutcome::CardUnread:
+        return false;
+    default:
+        return !is_setup_problem(outcome);
+    }
 }
 
 bool is_setup_problem(TickOutcome outcome) {
@@ -22,13 +32,20 @@ bool is_setup_problem(TickOutcome outcome) {
 
 bool reports_error_counter(TickOutcome outcome) {
     return outcome == TickOutcome::OldPscRefused || outcome == TickOutcome::ChangeRefused ||
-           outcome == TickOutcome::NewPscRefused;
+           outcome == TickOutcome::NewPscRefused || outcome == TickOutcome::LastAttemptKept ||
+           outcome == TickOutcome::CardLocked;
 }
 
 std::string outcome_words(TickOutcome outcome) {
     switch (outcome) {
     case TickOutcome::NoCard: return "no card";
     case TickOutcome::AlreadyDone: return "card already handled";
+    case TickOutcome::SameCard: return "the card issued before";
+    case TickOutcome::CardUnconfirmed: return "card not readable yet";
+    case TickOutcome::CardUnclear: return "cannot tell whether the card was changed";
+    case TickOutcome::CardUnread: return "card not readable yet";
+    case TickOutcome::LastAttemptKept: return "last attempt kept";
+    case TickOutcome::CardLocked: return "card locked";
     case TickOutcome::NotSle4442: return "not an SLE4442 card";
     case TickOutcome::OldPscLength: return "old PSC not 6 digits";
     case TickOutcome::NewPscLength: return "new PSC not 6 digits";

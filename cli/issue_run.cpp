@@ -69,9 +69,15 @@ IssueSummary run_issue(cardtool::IssuingLoop& loop, HeadlessHost& host, const ca
         limits.seconds > 0 ? Clock::now() + std::chrono::seconds(limits.seconds) : Clock::time_point::max();
     IssueSummary summary;
     int silent_ticks = 0;
+    loop.allow_last_attempt(limits.last_attempt);
     loop.start(limits.interval_ms);
     while (host.enabled() && wait_for_tick(host.interval(), deadline)) {
         const cardtool::TickOutcome outcome = loop.tick();
+        const bool logged = host.take_logged();
+        if (logged && events.card_note &&
+            (outcome == cardtool::TickOutcome::CardUnclear || outcome == cardtool::TickOutcome::CardUnconfirmed ||
+             outcome == cardtool::TickOutcome::CardUnread))
+            events.card_note(outcome);
         if (is_setup_problem(outcome)) {
             loop.stop();
             throw Failure("the issuing loop refused the PSC text (" + outcome_words(outcome) + ")");

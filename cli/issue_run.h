@@ -18,6 +18,7 @@ struct IssueLimits {
     int cards = 0;       // stop after this many cards; 0: no limit
     int seconds = 0;     // stop after this long; 0: no limit
     int32_t interval_ms = 700;
+    bool last_attempt = false;  // present the PSC to a card with one attempt left
 };
 
 struct CardResult {
@@ -37,6 +38,9 @@ struct IssueEvents {
     // The reader has not answered the status request several ticks in a
     // row (code of the last failure); called once per silent spell.
     std::function<void(int16_t)> reader_silent;
+    // The loop logged that it cannot go on with the card in the slot yet, or
+    // cannot tell it from the card before (once each time).
+    std::function<void(cardtool::TickOutcome)> card_note;
 };
 
 // Throws Failure when a tick reports that the PSC texts are unusable.

@@ -36,6 +36,8 @@ void Handlers::Btn_comClick() {
             window_.plain_message(text::kOpenFailed);
             return;
         }
+        // The card in the slot may have been changed while the port was shut.
+        loop_.reader_reconnected();
         state_.LastStatus = get_address();
         state_.ReaderAddress = static_cast<uint8_t>(state_.LastStatus & 0xFF);
         window_.set_connect_caption(text::kClosePort);
@@ -44,6 +46,7 @@ void Handlers::Btn_comClick() {
     }
     state_.LastStatus = close_reader();
     if (state_.LastStatus == 0) {
+        loop_.reader_reconnected();
         window_.set_connect_caption(text::kOpenPort);
         window_.plain_message(text::kCloseDone);
     } else {

@@ -48,6 +48,10 @@ public:
     void Button9Click();
 
 private:
+    // Asks for the new PSC a second time, masked; false, after saying so
+    // when they differ, unless both spell the same PSC.
+    bool new_psc_confirmed();
+
     Window& window_;
     std::filesystem::path folder_;
     ProgramState state_;

@@ -6,6 +6,8 @@
 namespace cardtool {
 
 void Handlers::Button8Click() {
+    // Every card of the run gets the new PSC: it is asked for once more.
+    if (!new_psc_confirmed()) return;
     state_.CardDone = 0;
     // A bad interval ends the click here, with the timer untouched.
     const int32_t interval = parse_integer(window_.interval_text());

@@ -33,11 +33,25 @@ void Handlers::Button7Click() {
     }
 }
 
+bool Handlers::new_psc_confirmed() {
+    // The new PSC box is masked: a slip of the finger would be written to
+    // the card, and then checked against the same slip.
+    std::optional<std::string> again = window_.ask_masked(text::kNewPscAgain);
+    if (!again) return false;
+    std::string typed = window_.new_psc_text();
+    const bool same = same_psc_text(*again, typed);
+    wipe(*again);
+    wipe(typed);
+    if (!same) window_.information_box(text::kNewPscMismatch);
+    return same;
+}
+
 void Handlers::Button10Click() {
     if (window_.new_psc_text().size() != kPscLength) {
         window_.information_box(text::kNewPscLength);
         return;
     }
+    if (!new_psc_confirmed()) return;
     if (!window_.confirm(text::kConfirmChange)) return;
     if (!convert_psc(state_, window_.new_psc_text())) {
         window_.information_box(text::kNewPscNotHex);

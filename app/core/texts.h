@@ -28,6 +28,10 @@ inline constexpr const char* kNewPscNotHex = " 新密码不是十六进制数字
 inline constexpr const char* kVerified = " 校验密码成功";
 inline constexpr const char* kVerifyFailedPrefix = " 校验密码失败,卡片错误计数为: ";
 inline constexpr const char* kConfirmChange = " 是否校验了密码并确定要修改密码 ";
+// The new PSC asked for a second time, masked, before it is written (the
+// loop's start and the change button), and the refusal when the two differ.
+inline constexpr const char* kNewPscAgain = "请再次输入新密码";
+inline constexpr const char* kNewPscMismatch = " 两次输入的新密码不一致 ";
 inline constexpr const char* kChanged = "修改密码成功";
 inline constexpr const char* kChangeFailed = "修改密码失败";
 
@@ -38,6 +42,20 @@ inline constexpr const char* kChangeFailedPrefix = " 修改密码失败,卡片�
 inline constexpr const char* kPowerOffFailed = " 卡片下电失败,请检查卡片 ";
 inline constexpr const char* kPowerOnFailed = " 卡片上电失败,请检查卡片 ";
 inline constexpr const char* kLoopStopped = "发卡结束";
+// Appended to kVerifyFailedPrefix and the count 1: the card has one attempt
+// left, so the loop presented nothing to it.
+inline constexpr const char* kLastAttemptKept = ",仅剩最后一次机会,未校验 ";
+// A new card's error counter or first bytes could not be read; nothing was
+// presented and the next tick tries again.
+inline constexpr const char* kCardUnread = "读卡失败，暂不校验密码";
+// Status answers were lost while a finished card was in the reader, and the
+// card now in the slot cannot be read either: nothing is presented to it
+// until it can be told apart.
+inline constexpr const char* kCardUnconfirmed = "状态读取失败，等待确认卡片";
+// After lost status answers the card in the slot reads like the one the
+// loop finished with, which had a PSC presented or written: it is left
+// alone; a new card has to be taken out and put in again.
+inline constexpr const char* kCardUnclear = "无法确认是否换了卡片，新卡请取出重插";
 
 // Card-number list and card buttons.
 inline constexpr const char* kNotIssued = "未发卡";

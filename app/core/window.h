@@ -3,6 +3,7 @@
 // card-number list, and closing.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "issuing_ports.h"
@@ -13,6 +14,9 @@ class Window : public Messages, public Log, public PscInputs {
 public:
     // Modal Yes/No question owned by the window, No the default. True on Yes.
     virtual bool confirm(const std::string& text) = 0;
+    // Modal box owned by the window that asks for a text and masks what is
+    // typed; nullopt when the operator cancels. The text is a secret.
+    virtual std::optional<std::string> ask_masked(const std::string& prompt) = 0;
 
     virtual std::string port_text() const = 0;       // Cmb_com
     virtual std::string baud_text() const = 0;       // Cmb_baud

@@ -153,6 +153,14 @@ void TForm1::plain_message(const std::string& text) { boxes::plain(toQt(text)); 
 void TForm1::information_box(const std::string& text) { boxes::information(this, toQt(text)); }
 bool TForm1::confirm(const std::string& text) { return boxes::confirm(this, toQt(text)); }
 
+std::optional<std::string> TForm1::ask_masked(const std::string& prompt) {
+    std::optional<QString> typed = boxes::masked(this, toQt(prompt));
+    if (!typed) return std::nullopt;
+    std::string text = fromQt(*typed);
+    typed->fill(QChar(u'\0'));
+    return text;
+}
+
 void TForm1::append_log(const std::string& line) { ui_->Memo1->appendPlainText(toQt(line)); }
 
 std::string TForm1::old_psc_text() const { return fromQt(ui_->Edt_pwd->text()); }

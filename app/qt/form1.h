@@ -32,6 +32,7 @@ public:
     void plain_message(const std::string& text) override;
     void information_box(const std::string& text) override;
     bool confirm(const std::string& text) override;
+    std::optional<std::string> ask_masked(const std::string& prompt) override;
     void append_log(const std::string& line) override;
     std::string old_psc_text() const override;
     std::string new_psc_text() const override;

@@ -1,5 +1,7 @@
 #include "message_boxes.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "texts.h"
@@ -29,6 +31,20 @@ bool confirm(QWidget* owner, const QString& text) {
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> masked(QWidget* owner, const QString& prompt) {
+    QInputDialog box(owner);
+    box.setObjectName("MaskedBox");
+    box.setWindowTitle(QString::fromUtf8(cardtool::text::kBoxCaption));
+    box.setLabelText(prompt);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setTextEchoMode(QLineEdit::Password);
+    box.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    QString text = box.textValue();
+    box.setTextValue(QString());
+    return text;
 }
 
 void error(QWidget* owner, const QString& text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -16,6 +17,9 @@ void plain(const QString& text);
 void information(QWidget* owner, const QString& text);
 // Modal Yes/No owned by `owner`, "IC Card Tool", question icon, No default.
 bool confirm(QWidget* owner, const QString& text);
+// Modal text box owned by `owner`, "IC Card Tool", that masks what is
+// typed; nullopt when cancelled.
+std::optional<QString> masked(QWidget* owner, const QString& prompt);
 // The toolkit's default error box for a failure that ended a handler.
 void error(QWidget* owner, const QString& text);
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,6 +16,25 @@ BoxCloser::BoxCloser(const QTimer* watched) : watched_(watched) {
 }
 
 void BoxCloser::poll() {
+    if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()); input && input->isVisible()) {
+        SeenBox s;
+        s.name = input->objectName();
+        s.title = input->windowTitle();
+        s.text = input->labelText();
+        s.echo = input->textEchoMode();
+        s.owned = input->parentWidget() != nullptr;
+        s.timer_active = watched_ != nullptr && watched_->isActive();
+        seen.push_back(s);
+        if (typed_) {
+            auto* edit = input->findChild<QLineEdit*>();
+            edit->clear();
+            QTest::keyClicks(edit, *typed_);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            input->reject();
+        }
+        return;
+    }
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
     SeenBox s;

@@ -29,6 +29,12 @@ bool FakeWindow::confirm(const std::string& text) {
     return answer_yes;
 }
 
+std::optional<std::string> FakeWindow::ask_masked(const std::string& prompt) {
+    record(Event::Masked, prompt);
+    if (cancel_masked) return std::nullopt;
+    return typed_again.value_or(new_psc);
+}
+
 void FakeWindow::append_log(const std::string& line) { record(Event::Log, line); }
 
 void FakeWindow::close_window() {
@@ -43,6 +49,7 @@ std::vector<std::string> FakeWindow::shown() const {
         case Event::Plain: out.push_back("Plain:" + e.text); break;
         case Event::Information: out.push_back("Information:" + e.text); break;
         case Event::Confirm: out.push_back("Confirm:" + e.text); break;
+        case Event::Masked: out.push_back("Masked:" + e.text); break;
         case Event::Log: out.push_back("Log:" + e.text); break;
         default: break;
         }

@@ -4,6 +4,7 @@
 // clock.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 namespace cardtool::test {
 
 struct Event {
-    enum Kind { Plain, Information, Confirm, Log, TimerOn, TimerOff, Interval, Pause, Close };
+    enum Kind { Plain, Information, Confirm, Masked, Log, TimerOn, TimerOff, Interval, Pause, Close };
     Kind kind;
     std::string text;        // messages and log lines
     int32_t ms = 0;          // pauses and intervals
@@ -69,21 +70,28 @@ public:
     std::string new_psc = "FFFFFF";
     bool rewrite = false;
     bool answer_yes = true;
+    // What is typed into the masked box (the new PSC box's text unless
+    // set), or the box is cancelled.
+    std::optional<std::string> typed_again;
+    bool cancel_masked = false;
     std::vector<Row> rows;
     bool closed = false;
 
     // Every message box shown so far ("Plain:text", "Information:text",
-    // "Confirm:text") and every log line ("Log:text"), in order.
+    // "Confirm:text", "Masked:prompt") and every log line ("Log:text"), in
+    // order.
     std::vector<std::string> shown() const;
     // Only the events of the given kinds, in order.
     std::vector<Event> only(std::initializer_list<Event::Kind> kinds) const;
-    // Boxes shown while the timer was on.
+    // Message boxes shown while the timer was on (the manual handlers'
+    // masked box asks with the timer as it is).
     std::vector<std::string> boxes_with_timer_on() const;
     std::vector<std::string> log() const;
 
     void plain_message(const std::string& text) override;
     void information_box(const std::string& text) override;
     bool confirm(const std::string& text) override;
+    std::optional<std::string> ask_masked(const std::string& prompt) override;
     void append_log(const std::string& line) override;
     std::string old_psc_text() const override { return old_psc; }
     std::string new_psc_text() const override { return new_psc; }

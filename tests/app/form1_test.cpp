@@ -227,20 +227,23 @@ TEST_F(Form, VisibleButtonsReachTheirHandlers) {
     EXPECT_EQ(boxes.seen[1].icon, QMessageBox::Information);
     EXPECT_TRUE(boxes.seen[1].owned);
 
-    click("Button10");  // Enter answers No, the default
-    ASSERT_EQ(boxes.seen.size(), 3u);
-    EXPECT_EQ(boxes.seen[2].text, QString::fromUtf8(" 是否校验了密码并确定要修改密码 "));
-    EXPECT_EQ(boxes.seen[2].title, "IC Card Tool");
-    EXPECT_EQ(boxes.seen[2].icon, QMessageBox::Question);
-    EXPECT_EQ(boxes.seen[2].default_button, QMessageBox::No);
+    boxes.type_into_masked("ffffff");
+    click("Button10");  // the new PSC again, then Enter answers No, the default
+    ASSERT_EQ(boxes.seen.size(), 4u);
+    EXPECT_EQ(boxes.seen[2].name, "MaskedBox");
+    EXPECT_EQ(boxes.seen[3].text, QString::fromUtf8(" 是否校验了密码并确定要修改密码 "));
+    EXPECT_EQ(boxes.seen[3].title, "IC Card Tool");
+    EXPECT_EQ(boxes.seen[3].icon, QMessageBox::Question);
+    EXPECT_EQ(boxes.seen[3].default_button, QMessageBox::No);
 
     click("Button8");
     EXPECT_TRUE(form.timer1().isActive());
     EXPECT_EQ(form.timer1().interval(), 700);
     click("Button12");
     EXPECT_FALSE(form.timer1().isActive());
-    ASSERT_EQ(boxes.seen.size(), 4u);
-    EXPECT_EQ(boxes.seen[3].text, QString::fromUtf8("发卡结束"));
+    ASSERT_EQ(boxes.seen.size(), 6u);
+    EXPECT_EQ(boxes.seen[4].name, "MaskedBox");
+    EXPECT_EQ(boxes.seen[5].text, QString::fromUtf8("发卡结束"));
 }
 
 TEST_F(Form, HiddenButtonsAreWiredToo) {
@@ -275,13 +278,36 @@ TEST_F(Form, HiddenButtonsAreWiredToo) {
     EXPECT_EQ(saved.readAll(), QByteArray("2000123456789010 \r\n"));
 }
 
+// The new PSC box is masked: starting the loop asks for the new PSC once
+// more in a masked box of its own, and does not start when the two differ.
+TEST_F(Form, StartAsksForTheNewPscAgainMasked) {
+    BoxCloser boxes(&form.timer1());
+    boxes.type_into_masked("FFFFFE");
+    click("Button8");
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_EQ(boxes.seen[0].name, "MaskedBox");
+    EXPECT_EQ(boxes.seen[0].title, "IC Card Tool");
+    EXPECT_EQ(boxes.seen[0].text, QString::fromUtf8("请再次输入新密码"));
+    EXPECT_EQ(boxes.seen[0].echo, QLineEdit::Password);
+    EXPECT_TRUE(boxes.seen[0].owned);
+    EXPECT_EQ(boxes.seen[1].name, "InformationBox");
+    EXPECT_EQ(boxes.seen[1].text, QString::fromUtf8(" 两次输入的新密码不一致 "));
+    EXPECT_FALSE(form.timer1().isActive());
+
+    boxes.type_into_masked("FFFFFF");
+    click("Button8");
+    EXPECT_TRUE(form.timer1().isActive());
+    form.timer1().stop();
+}
+
 TEST_F(Form, IntervalThatIsNotANumberShowsTheErrorBoxAndLeavesTheTimerOff) {
     BoxCloser boxes(&form.timer1());
+    boxes.type_into_masked("FFFFFF");
     child<QLineEdit>("Edit5")->setText("7OO");
     click("Button8");
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].name, "ErrorBox");
-    EXPECT_EQ(boxes.seen[0].text, "'7OO' is not a valid integer value");
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_EQ(boxes.seen[1].name, "ErrorBox");
+    EXPECT_EQ(boxes.seen[1].text, "'7OO' is not a valid integer value");
     EXPECT_FALSE(form.timer1().isActive());
 }
 
@@ -317,10 +343,12 @@ TEST_F(Form, TickBoxesComeWithTheTimerStopped) {
 
     child<QLineEdit>("modify_pwd")->setText("12345");
     child<QLineEdit>("Edit5")->setText("20");
+    boxes.type_into_masked("12345");
     click("Button8");
     // The text stays wrong, so every tick asks again.
-    ASSERT_TRUE(boxes.wait_for(3));
-    for (std::size_t i = 1; i < 3; ++i) {
+    ASSERT_TRUE(boxes.wait_for(4));
+    EXPECT_EQ(boxes.seen[1].name, "MaskedBox");
+    for (std::size_t i = 2; i < 4; ++i) {
         EXPECT_EQ(boxes.seen[i].text, QString::fromUtf8(" 新密码位数不是6位 "));
         EXPECT_FALSE(boxes.seen[i].timer_active);
     }
@@ -334,10 +362,11 @@ TEST_F(Form, IssuesCardAfterCardFromTheWindow) {
     click("Btn_com");
     child<QLineEdit>("modify_pwd")->setText("a1b2c3");
     child<QLineEdit>("Edit5")->setText("20");
+    boxes.type_into_masked("A1B2C3");
     click("Button8");
     QTRY_VERIFY_WITH_TIMEOUT(memo().count(QString::fromUtf8("修改密码成功")) >= 3, 20000);
     click("Button12");
-    EXPECT_EQ(boxes.seen.size(), 2u) << "打开串口成功 and 发卡结束, no failure";
+    EXPECT_EQ(boxes.seen.size(), 3u) << "打开串口成功, the new PSC again and 发卡结束, no failure";
     EXPECT_TRUE(memo().startsWith(QString::fromUtf8("修改密码成功\n请插入卡片\n")));
     EXPECT_EQ(child<QLineEdit>("modify_pwd")->text(), "a1b2c3") << "the box keeps what was typed";
     EXPECT_FALSE(memo().contains("a1b2c3", Qt::CaseInsensitive)) << "the PSC is never logged";

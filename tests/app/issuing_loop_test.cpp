@@ -24,8 +24,9 @@ Event log(const std::string& text, bool on) { return {Event::Log, text, 0, on}; 
 Event plain(const std::string& text) { return {Event::Plain, text, 0, false}; }
 Event info(const std::string& text) { return {Event::Information, text, 0, false}; }
 
-// A successful tick's requests.
-const Commands kIssue{"74", "76", "7A", "79", "72", "71", "7A"};
+// A successful tick's requests: status, SLE4442 test, error counter, the
+// card's first bytes, old PSC, change, power off and on, new PSC.
+const Commands kIssue{"74", "76", "7C", "76", "7A", "79", "72", "71", "7A"};
 
 class IssuingLoop : public ::testing::Test {
 protected:
@@ -62,7 +63,9 @@ TEST_F(IssuingLoop, NoCardLogsAndWaitsASecond) {
 
 // A status answer lost on the line reads as "no card" and is logged so, but
 // it is no sign that the card was taken out: the card in the reader keeps
-// its one attempt per insertion.
+// its one attempt per insertion. Read again without a PSC, it looks like
+// any other card with two attempts left, so it is left alone, and the log
+// says why once.
 TEST_F(IssuingLoop, LostStatusAnswerDoesNotMakeTheCardNew) {
     start({"--card", "sle4442:psc=123456"});
     EXPECT_EQ(tick(), TickOutcome::OldPscRefused);
@@ -71,7 +74,12 @@ TEST_F(IssuingLoop, LostStatusAnswerDoesNotMakeTheCardNew) {
     EXPECT_EQ(tick(), TickOutcome::NoCard);
     EXPECT_EQ(take_events(), (Events{log("请插入卡片", true), pause(1000, true)}));
     EXPECT_EQ(tool.state().CardDone, 1);
+    reader->commands();
+    EXPECT_EQ(tick(), TickOutcome::CardUnclear);
+    EXPECT_EQ(take_events(), (Events{log("无法确认是否换了卡片，新卡请取出重插", true)}));
+    EXPECT_EQ(reader->commands(), (Commands{"74", "76", "7C", "7C", "76"}));
     EXPECT_EQ(tick(), TickOutcome::AlreadyDone);
+    EXPECT_TRUE(take_events().empty());
     EXPECT_EQ(ErrorCounterText(0), "2");
 }
 
@@ -81,8 +89,8 @@ TEST_F(IssuingLoop, IssuesANewCardOnceAndLeavesItAloneUntilTakenOut) {
     EXPECT_EQ(tick(), TickOutcome::Issued);
     EXPECT_EQ(take_events(), (Events{pause(100, true), timer_off(), pause(500, false), log("修改密码成功", false), timer_on()}));
     EXPECT_EQ(tool.state().CardDone, 1);
-    EXPECT_EQ(reader->requests(), (Commands{"74:", "76:250000000008", "7A:25000003FFFFFF", "79:2500000312AB56", "72:",
-                                            "71:", "7A:2500000312AB56"}));
+    EXPECT_EQ(reader->requests(), (Commands{"74:", "76:250000000008", "7C:2500", "76:250000000030", "7A:25000003FFFFFF",
+                                            "79:2500000312AB56", "72:", "71:", "7A:2500000312AB56"}));
 
     EXPECT_EQ(tick(), TickOutcome::AlreadyDone);
     EXPECT_EQ(tick(), TickOutcome::AlreadyDone);
@@ -121,7 +129,7 @@ TEST_F(IssuingLoop, WrongOldPscIsPresentedOncePerInsertion) {
     EXPECT_EQ(take_events(), (Events{timer_off(), plain(" 校验密码失败,卡片错误计数为: 2"), pause(500, false), timer_on()}));
     EXPECT_EQ(tool.state().CardDone, 1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(tick(), TickOutcome::AlreadyDone);
-    EXPECT_EQ(reader->commands(), (Commands{"74", "76", "7A", "7C", "74", "74", "74", "74", "74"}));
+    EXPECT_EQ(reader->commands(), (Commands{"74", "76", "7C", "76", "7A", "7C", "74", "74", "74", "74", "74"}));
     EXPECT_EQ(ErrorCounterText(0), "2") << "the loop used one attempt, not more";
 
     // Taken out and put in again: one more attempt.
@@ -168,14 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NewFiveLong", "FFFFFF", "12345", TickOutcome::NewPscLength, " 新密码位数不是6位 ", {"74", "76"}},
         TextCase{"NewSevenLong", "FFFFFF", "1234567", TickOutcome::NewPscLength, " 新密码位数不是6位 ", {"74", "76"}},
         TextCase{"OldNotHex", "FFFFFG", "FFFFFF", TickOutcome::OldPscNotHex, " 密码不是十六进制数字 ", {"74", "76"}},
-        TextCase{"NewNotHex", "FFFFFF", "中文", TickOutcome::NewPscNotHex, " 新密码不是十六进制数字 ", {"74", "76", "7A"}}),
+        TextCase{"NewNotHex", "FFFFFF", "中文", TickOutcome::NewPscNotHex, " 新密码不是十六进制数字 ", {"74", "76", "7C", "76", "7A"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(IssuingLoop, RewriteSkipsTheCardTest) {
     start({"--card", "sle4442"});
     tool.window.rewrite = true;
     EXPECT_EQ(tick(), TickOutcome::Issued);
-    EXPECT_EQ(reader->commands(), (Commands{"74", "7A", "79", "72", "71", "7A"}));
+    EXPECT_EQ(reader->commands(), (Commands{"74", "7C", "76", "7A", "79", "72", "71", "7A"}));
 }
 
 struct PowerCase {
@@ -204,30 +212,32 @@ TEST_P(IssuingLoopPower, EachPowerStepIsTriedTwice) {
 INSTANTIATE_TEST_SUITE_P(
     Retries, IssuingLoopPower,
     ::testing::Values(
-        PowerCase{"PowerOffSecondTry", "skip=4 count=1", TickOutcome::Issued, {"74", "76", "7A", "79", "72", "72", "71", "7A"}, kIssuedEvents},
-        PowerCase{"PowerOnSecondTry", "skip=5 count=1", TickOutcome::Issued, {"74", "76", "7A", "79", "72", "71", "71", "7A"}, kIssuedEvents},
-        PowerCase{"PowerOffFailsTwice", "skip=4 count=2",
+        PowerCase{"PowerOffSecondTry", "on=72 count=1", TickOutcome::Issued, {"74", "76", "7C", "76", "7A", "79", "72", "72", "71", "7A"}, kIssuedEvents},
+        PowerCase{"PowerOnSecondTry", "on=71 count=1", TickOutcome::Issued, {"74", "76", "7C", "76", "7A", "79", "72", "71", "71", "7A"}, kIssuedEvents},
+        // The card is asked once more whether it still holds its acceptance,
+        // to be told apart later should the slot go out of sight.
+        PowerCase{"PowerOffFailsTwice", "on=72 count=2",
                   TickOutcome::PowerOffFailed,
-                  {"74", "76", "7A", "79", "72", "72"},
+                  {"74", "76", "7C", "76", "7A", "79", "72", "72", "7C"},
                   {timer_off(), plain(" 卡片下电失败,请检查卡片 "), pause(500, false), timer_on()}},
-        PowerCase{"PowerOnFailsTwice", "skip=5 count=2",
+        PowerCase{"PowerOnFailsTwice", "on=71 count=2",
                   TickOutcome::PowerOnFailed,
-                  {"74", "76", "7A", "79", "72", "71", "71"},
+                  {"74", "76", "7C", "76", "7A", "79", "72", "71", "71"},
                   {pause(100, true), timer_off(), plain(" 卡片上电失败,请检查卡片 "), pause(500, false), timer_on()}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(IssuingLoop, RefusedChangeShowsTheCountWithoutPause) {
     start({"--card", "sle4442"});
-    reader->sim().ok("fault badcheck skip=3");
+    reader->sim().ok("fault badcheck on=79");
     EXPECT_EQ(tick(), TickOutcome::ChangeRefused);
     EXPECT_EQ(take_events(), (Events{timer_off(), plain(" 修改密码失败,卡片错误计数为: 3"), timer_on()}));
     EXPECT_EQ(tool.state().CardDone, 1);
-    EXPECT_EQ(reader->commands(), (Commands{"74", "76", "7A", "79", "7C"}));
+    EXPECT_EQ(reader->commands(), (Commands{"74", "76", "7C", "76", "7A", "79", "7C"}));
 }
 
 TEST_F(IssuingLoop, NewPscRefusedAfterThePowerCycle) {
     start({"--card", "sle4442"});
-    reader->sim().ok("fault badcheck skip=6");
+    reader->sim().ok("fault badcheck on=7A skip=1");
     EXPECT_EQ(tick(), TickOutcome::NewPscRefused);
     EXPECT_EQ(take_events(), (Events{pause(100, true), timer_off(), plain(" 校验密码失败,卡片错误计数为: 3"),
                                      pause(500, false), timer_on()}));
@@ -243,13 +253,87 @@ TEST_F(IssuingLoop, StartingAgainHandlesTheCardInTheReaderOnceMore) {
     EXPECT_EQ(tick(), TickOutcome::Issued);
 }
 
+struct LowCounterCase {
+    const char* name;
+    const char* card;
+    TickOutcome outcome;
+    const char* box;
+};
+void PrintTo(const LowCounterCase& c, std::ostream* out) { *out << c.name; }
+
+class IssuingLoopLowCounter : public IssuingLoop, public ::testing::WithParamInterface<LowCounterCase> {};
+
+// A wrong PSC presented to a card with one attempt left would lock it: such
+// a card, and a locked one, are reported once and get nothing presented.
+TEST_P(IssuingLoopLowCounter, IsReportedWithoutAPresentation) {
+    const LowCounterCase& c = GetParam();
+    start({"--card", c.card});
+    EXPECT_EQ(tick(), c.outcome);
+    EXPECT_EQ(take_events(), (Events{timer_off(), plain(c.box), pause(500, false), timer_on()}));
+    EXPECT_EQ(reader->commands(), (Commands{"74", "76", "7C", "76"}));
+    EXPECT_EQ(tool.state().CardDone, 1);
+    EXPECT_EQ(tick(), TickOutcome::AlreadyDone);
+    EXPECT_TRUE(take_events().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, IssuingLoopLowCounter,
+    ::testing::Values(LowCounterCase{"OneAttemptLeft", "sle4442:attempts=1", TickOutcome::LastAttemptKept,
+                                     " 校验密码失败,卡片错误计数为: 1,仅剩最后一次机会,未校验 "},
+                      LowCounterCase{"Locked", "sle4442:locked", TickOutcome::CardLocked,
+                                     " 校验密码失败,卡片错误计数为: 0"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A new card whose counter or first bytes cannot be read gets nothing
+// presented; it is tried again on the next tick, and the log says so once.
+TEST_F(IssuingLoop, CardThatCannotBeReadIsTriedAgainWithoutAPresentation) {
+    start({"--card", "sle4442"});
+    for (int i = 0; i < 2; ++i) {
+        reader->sim().ok(i == 0 ? "fault badcheck on=7C" : "fault badcheck on=76 skip=1");
+        EXPECT_EQ(tick(), TickOutcome::CardUnread);
+        EXPECT_EQ(tool.state().CardDone, 0);
+    }
+    EXPECT_EQ(tool.window.log(), (std::vector<std::string>{"读卡失败，暂不校验密码"}));
+    EXPECT_EQ(reader->commands(), (Commands{"74", "76", "7C", "74", "76", "7C", "76"}));
+    EXPECT_EQ(tick(), TickOutcome::Issued);
+}
+
+// Closing and opening the port by hand takes the slot out of sight as lost
+// status answers do, even when no tick ran meanwhile: the card issued before
+// gets nothing, a card put in meanwhile is issued.
+TEST(IssuingLoopAcrossReopen, TheCardInTheSlotIsReadAgain) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "card swapped" : "same card");
+        SimReader reader({"--card", "sle4442"});
+        Tool tool;
+        tool.handlers.Btn_comClick();
+        ASSERT_EQ(tool.window.caption, "关闭串口");
+        tool.handlers.Button8Click();
+        ASSERT_EQ(tool.handlers.Timer1Timer(), TickOutcome::Issued);
+
+        tool.handlers.Btn_comClick();
+        if (swapped) reader.sim().ok("insert sle4442");
+        tool.handlers.Btn_comClick();
+        ASSERT_EQ(tool.window.caption, "关闭串口");
+        reader.commands();
+        EXPECT_EQ(tool.handlers.Timer1Timer(), swapped ? TickOutcome::Issued : TickOutcome::SameCard);
+        const Commands identity{"74", "76", "7C", "7C", "76"};
+        const Commands issue{"74", "76", "7C", "7C", "76", "7A", "79", "72", "71", "7A"};
+        EXPECT_EQ(reader.commands(), swapped ? issue : identity);
+        EXPECT_EQ(ErrorCounterText(0), "3");
+        EXPECT_EQ(tool.handlers.Timer1Timer(), TickOutcome::AlreadyDone);
+    }
+}
+
 TEST(LoopButtons, StartTakesTheIntervalAndStopEndsWithAMessage) {
     Tool tool;
     tool.state().CardDone = 1;
     tool.window.interval = "250";
     tool.handlers.Button8Click();
     EXPECT_EQ(tool.state().CardDone, 0);
-    EXPECT_EQ(tool.window.events, (Events{{Event::Interval, {}, 250, false}, timer_on()}));
+    EXPECT_EQ(tool.window.events, (Events{{Event::Masked, "请再次输入新密码", 0, false},
+                                          {Event::Interval, {}, 250, false},
+                                          timer_on()}));
 
     tool.window.events.clear();
     tool.state().CardDone = 1;
@@ -265,7 +349,8 @@ TEST(LoopButtons, IntervalThatIsNotANumberStopsAfterTheCardWasForgotten) {
         tool.window.interval = text;
         EXPECT_THROW(tool.handlers.Button8Click(), PlatformError) << text;
         EXPECT_EQ(tool.state().CardDone, 0) << text;
-        EXPECT_TRUE(tool.window.events.empty()) << text << ": the timer is not touched";
+        EXPECT_TRUE(tool.window.only({Event::TimerOn, Event::TimerOff, Event::Interval}).empty())
+            << text << ": the timer is not touched";
     }
 }
 

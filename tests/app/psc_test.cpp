@@ -1,6 +1,8 @@
 // Verifying and changing the PSC by button, and the error count text.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "pexan.h"
 #include "psc.h"
 #include "sim_reader.h"
@@ -86,8 +88,8 @@ TEST(ChangeButton, ChangesTheVerifiedCard) {
     tool.window.new_psc = "a1b2c3";
     tool.handlers.Button7Click();
     tool.handlers.Button10Click();
-    EXPECT_EQ(tool.window.shown(), (Shown{"Plain: 校验密码成功", "Confirm: 是否校验了密码并确定要修改密码 ",
-                                          "Plain:修改密码成功"}));
+    EXPECT_EQ(tool.window.shown(), (Shown{"Plain: 校验密码成功", "Masked:请再次输入新密码",
+                                          "Confirm: 是否校验了密码并确定要修改密码 ", "Plain:修改密码成功"}));
     EXPECT_EQ(reader.requests(), (Requests{"7A:25000003FFFFFF", "79:25000003A1B2C3"}));
     // After a power cycle only the new PSC opens the card.
     ASSERT_EQ(power_off(0), 0);
@@ -100,7 +102,8 @@ TEST(ChangeButton, UnverifiedCardRefusesTheChange) {
     ASSERT_TRUE(reader.open());
     Tool tool;
     tool.handlers.Button10Click();
-    EXPECT_EQ(tool.window.shown(), (Shown{"Confirm: 是否校验了密码并确定要修改密码 ", "Plain:修改密码失败"}));
+    EXPECT_EQ(tool.window.shown(),
+              (Shown{"Masked:请再次输入新密码", "Confirm: 是否校验了密码并确定要修改密码 ", "Plain:修改密码失败"}));
     EXPECT_NE(tool.state().LastStatus, 0);
 }
 
@@ -110,7 +113,7 @@ TEST(ChangeButton, AnsweringNoSendsNothing) {
     Tool tool;
     tool.window.answer_yes = false;
     tool.handlers.Button10Click();
-    EXPECT_EQ(tool.window.shown(), (Shown{"Confirm: 是否校验了密码并确定要修改密码 "}));
+    EXPECT_EQ(tool.window.shown(), (Shown{"Masked:请再次输入新密码", "Confirm: 是否校验了密码并确定要修改密码 "}));
     EXPECT_TRUE(reader.requests().empty());
 }
 
@@ -132,11 +135,63 @@ TEST(ChangeButton, TextThatIsNotHexIsRefusedAfterTheQuestion) {
     Tool tool;
     tool.window.new_psc = "12345Z";
     tool.handlers.Button10Click();
-    EXPECT_EQ(tool.window.shown(),
-              (Shown{"Confirm: 是否校验了密码并确定要修改密码 ", "Information: 新密码不是十六进制数字 "}));
+    EXPECT_EQ(tool.window.shown(), (Shown{"Masked:请再次输入新密码", "Confirm: 是否校验了密码并确定要修改密码 ",
+                                          "Information: 新密码不是十六进制数字 "}));
     EXPECT_EQ(tool.state().LastStatus, -18);
     EXPECT_TRUE(reader.requests().empty());
 }
+
+struct TypedAgain {
+    const char* name;
+    const char* text;  // nullptr: the masked box is cancelled
+    bool goes_on;
+};
+void PrintTo(const TypedAgain& c, std::ostream* out) { *out << c.name; }
+
+class NewPscTypedAgain : public ::testing::TestWithParam<TypedAgain> {};
+
+// The new PSC box is masked; both the change button and the loop's start
+// ask for it once more, and go on only when the two spell the same PSC.
+TEST_P(NewPscTypedAgain, DecidesWhetherTheChangeAndTheLoopGoOn) {
+    const TypedAgain& c = GetParam();
+    SimReader reader({"--card", "sle4442"});
+    ASSERT_TRUE(reader.open());
+    const Shown refused = c.text ? Shown{"Masked:请再次输入新密码", "Information: 两次输入的新密码不一致 "}
+                                 : Shown{"Masked:请再次输入新密码"};
+
+    Tool change;
+    change.window.new_psc = "12ab56";
+    change.window.typed_again = c.text ? std::optional<std::string>(c.text) : std::nullopt;
+    change.window.cancel_masked = c.text == nullptr;
+    change.handlers.Button10Click();
+    if (c.goes_on) {
+        EXPECT_EQ(change.window.shown().at(1), "Confirm: 是否校验了密码并确定要修改密码 ");
+        EXPECT_EQ(reader.commands(), (std::vector<std::string>{"79"}));
+    } else {
+        EXPECT_EQ(change.window.shown(), refused);
+        EXPECT_TRUE(reader.requests().empty());
+    }
+
+    Tool loop;
+    loop.window.new_psc = "12ab56";
+    loop.window.typed_again = change.window.typed_again;
+    loop.window.cancel_masked = change.window.cancel_masked;
+    loop.state().CardDone = 1;
+    loop.handlers.Button8Click();
+    EXPECT_EQ(loop.window.timer.enabled(), c.goes_on);
+    EXPECT_EQ(loop.state().CardDone, c.goes_on ? 0 : 1);
+    if (!c.goes_on) {
+        EXPECT_EQ(loop.window.shown(), refused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NewPscTypedAgain,
+                         ::testing::Values(TypedAgain{"Same", "12ab56", true},
+                                           TypedAgain{"SameInOtherCase", "12AB56", true},
+                                           TypedAgain{"OneDigitOff", "12ab57", false},
+                                           TypedAgain{"Shorter", "12ab5", false},
+                                           TypedAgain{"Cancelled", nullptr, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PscConversion, LeavesTheCallersTextAsTyped) {
     ProgramState state;

@@ -35,9 +35,8 @@ TEST_F(CliTest, IssueRunsTheLoopOverAFeedOfCards) {
     const std::string card = std::string("sle4442:psc=") + kOld;
     start_sim({"--card", card, "--feed", card, "--feed", std::string("sle4442:psc=") + kOther, "--feed", "24c02",
                "--feed", card});
-    // get_status, the SLE4442 test's read and the verification go by; the
-    // card is gone before the change arrives.
-    sim().ok("fault pull skip=3");
+    // The verification goes by; the card is gone before the change arrives.
+    sim().ok("fault pull on=79");
     const std::string log = path("issued.csv");
     std::ofstream(log) << "time,card,outcome,error_counter\n2024-01-01T00:00:00Z,1,issued,\n";
 

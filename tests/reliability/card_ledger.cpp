@@ -18,6 +18,12 @@ const char* outcome_name(cardtool::TickOutcome outcome) {
     switch (outcome) {
     case T::NoCard: return "no_card";
     case T::AlreadyDone: return "already_done";
+    case T::SameCard: return "same_card";
+    case T::CardUnconfirmed: return "card_unconfirmed";
+    case T::CardUnclear: return "card_unclear";
+    case T::CardUnread: return "card_unread";
+    case T::LastAttemptKept: return "last_attempt_kept";
+    case T::CardLocked: return "card_locked";
     case T::NotSle4442: return "not_sle4442";
     case T::OldPscLength: return "old_psc_length";
     case T::NewPscLength: return "new_psc_length";
@@ -42,27 +48,29 @@ void CardLedger::present(uint64_t number, const std::string& description) {
     ++totals_.handed_in;
 }
 
-void CardLedger::tick(cardtool::TickOutcome outcome, bool reported, bool logged_success,
-                      const std::vector<uint8_t>& image) {
-    if (!current_ || outcome == cardtool::TickOutcome::NoCard) return;
+void CardLedger::tick(const Tick& t) {
+    if (!current_ || t.outcome == cardtool::TickOutcome::NoCard) return;
     Record& r = *current_;
     r.seen = true;
-    if (outcome != cardtool::TickOutcome::AlreadyDone) {
-        ++r.handled;
-        r.outcomes.push_back(outcome_name(outcome));
-        ++totals_.outcomes[outcome_name(outcome)];
+    if (t.worked_on) {
+        ++r.worked_on;
+        r.outcomes.push_back(outcome_name(t.outcome));
+        ++totals_.outcomes[outcome_name(t.outcome)];
     }
-    if (image.size() == kSle4442Image) {
-        const int attempts = std::popcount(static_cast<unsigned>(image[kCounterAt]));
+    if (t.presented) ++r.presentations;
+    if (t.image.size() == kSle4442Image) {
+        const int attempts = std::popcount(static_cast<unsigned>(t.image[kCounterAt]));
         if (r.fewest_attempts < 0 || attempts < r.fewest_attempts) r.fewest_attempts = attempts;
+        if (r.issued && (r.fewest_after_issue < 0 || attempts < r.fewest_after_issue)) r.fewest_after_issue = attempts;
     }
-    if (outcome == cardtool::TickOutcome::Issued) {
+    if (t.outcome == cardtool::TickOutcome::Issued) {
         const bool new_psc_on_card =
-            image.size() == kSle4442Image && std::equal(new_psc_.begin(), new_psc_.end(), image.begin() + kPscAt);
-        if (logged_success && new_psc_on_card) r.issued = true;
+            t.image.size() == kSle4442Image && std::equal(new_psc_.begin(), new_psc_.end(), t.image.begin() + kPscAt);
+        if (t.logged_success && new_psc_on_card) r.issued = true;
         else r.false_success = true;
-    } else if (outcome != cardtool::TickOutcome::AlreadyDone && reported) {
+    } else if (t.worked_on && t.reported) {
         r.reported = true;
+        if (t.outcome != cardtool::TickOutcome::CardUnclear) r.reported_other_than_unclear = true;
     }
 }
 
@@ -70,19 +78,20 @@ void CardLedger::gone() {
     if (!current_) return;
     const Record r = *current_;
     current_.reset();
-    auto problem = [&](const std::string& what) {
-        std::string line = "card " + std::to_string(r.number) + " (" + r.description + "): " + what + "; ticks:";
-        for (const auto& o : r.outcomes) line += " " + o;
-        problems_.push_back(line);
+    auto line = [&](const std::string& what) {
+        std::string text = "card " + std::to_string(r.number) + " (" + r.description + "): " + what + "; ticks:";
+        for (const auto& o : r.outcomes) text += " " + o;
+        return text;
     };
+    auto problem = [&](const std::string& what) { problems_.push_back(line(what)); };
     if (!r.seen) {
         ++totals_.never_seen;
         return;
     }
     ++totals_.seen;
-    if (r.handled > 1) {
+    if (r.presentations > 1) {
         ++totals_.handled_again;
-        problem("taken up " + std::to_string(r.handled) + " times in one insertion");
+        problem("PSC presented in " + std::to_string(r.presentations) + " ticks of one insertion");
     }
     // Attempts the card came with: a fresh card of the feed has all three.
     const int initial = r.description.find("attempts=1") != std::string::npos ? 1
@@ -94,6 +103,10 @@ void CardLedger::gone() {
         ++totals_.attempts_overused;
         problem(std::to_string(used) + " PSC attempts used");
     }
+    if (r.issued && r.fewest_after_issue >= 0 && r.fewest_after_issue < 3) {
+        totals_.attempts_on_issued += static_cast<uint64_t>(3 - r.fewest_after_issue);
+        problem(std::to_string(3 - r.fewest_after_issue) + " PSC attempts used after it was issued");
+    }
     if (r.false_success) {
         ++totals_.false_success;
         problem("success logged without the new PSC on the card");
@@ -102,9 +115,16 @@ void CardLedger::gone() {
         ++totals_.issued;
     } else if (r.reported) {
         ++totals_.reported;
-    } else {
+        if (!r.reported_other_than_unclear) {
+            ++totals_.left_unclear;
+            notes_.push_back(line("left to the operator as not told apart from the card before"));
+        }
+    } else if (r.worked_on > 0) {
         ++totals_.lost;
-        problem("neither issued nor reported");
+        problem("worked on, then neither issued nor reported");
+    } else {
+        ++totals_.skipped;
+        problem("in the slot while the loop ran, never worked on nor reported");
     }
 }
 

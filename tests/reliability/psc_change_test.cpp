@@ -30,7 +30,7 @@ constexpr std::size_t kCounterAt = 260;
 constexpr std::size_t kPscAt = 261;
 
 // The requests of a tick that issues a card.
-const char* const kTick[] = {"74", "76", "7A", "79", "72", "71", "7A"};
+const char* const kTick[] = {"74", "76", "7C", "76", "7A", "79", "72", "71", "7A"};
 
 enum class Kind { AnswerLost, Unplugged, Pulled };
 
@@ -47,12 +47,14 @@ Expectation expected(std::size_t at, Kind kind) {
     switch (at) {
     case 0: return {T::NoCard, Expectation::Old};
     case 1: return {T::NotSle4442, Expectation::Old};
-    case 2: return {T::OldPscRefused, Expectation::Old};
-    case 3: return {T::ChangeRefused, Expectation::OldOrNew};
-    case 4:
+    case 2:  // the error counter, then the card's first bytes: nothing presented yet
+    case 3: return {T::CardUnread, Expectation::Old};
+    case 4: return {T::OldPscRefused, Expectation::Old};
+    case 5: return {T::ChangeRefused, Expectation::OldOrNew};
+    case 6:
         if (kind == Kind::AnswerLost) return {T::Issued, Expectation::New};
         return {kind == Kind::Unplugged ? T::PowerOffFailed : T::PowerOnFailed, Expectation::New};
-    case 5: return {kind == Kind::AnswerLost ? T::Issued : T::PowerOnFailed, Expectation::New};
+    case 7: return {kind == Kind::AnswerLost ? T::Issued : T::PowerOnFailed, Expectation::New};
     default: return {T::NewPscRefused, Expectation::New};
     }
 }
@@ -110,11 +112,11 @@ TEST_P(PscChange, FaultOnEachExchangeOfTheIssuingTick) {
             if (kind == Kind::Unplugged) {
                 ASSERT_EQ(session.reopen(), 0);
             }
-            // The next tick: a card seen as absent is handled now; any other
-            // is left alone until it is taken out.
+            // The next tick: a card seen as absent, or not read yet, is
+            // handled now; any other is left alone until it is taken out.
             session.requests();
             const TickOutcome next = loop.tick();
-            if (outcome == TickOutcome::NoCard) {
+            if (outcome == TickOutcome::NoCard || outcome == TickOutcome::CardUnread) {
                 EXPECT_EQ(static_cast<int>(next), static_cast<int>(TickOutcome::Issued));
             } else {
                 EXPECT_EQ(static_cast<int>(next), static_cast<int>(TickOutcome::AlreadyDone));

@@ -1,18 +1,21 @@
 // A soak of the issuing loop: the loop's core with a headless host runs tick
 // after tick against the simulated reader's endless feed of fresh SLE4442
 // cards, while faults strike random answers, cards are pulled at random
-// moments, the reader is unplugged now and then, and the operator sometimes
-// puts in a card the loop must refuse. Every card is followed from going in
+// moments, the reader is unplugged now and then, the operator sometimes puts
+// in a card the loop must refuse, and swaps a finished card for the next one
+// while a status answer is being lost. Every card is followed from going in
 // to coming out; at the end each card the loop saw must be issued (the new
-// PSC on the card, verified and logged) or reported by a message, and none
-// may have been taken up twice or used more than one PSC attempt in one
-// insertion. Memory must stay flat. It prints its figures and also writes them to a file.
+// PSC on the card, verified and logged) or reported by a message; none may
+// be skipped, have its PSC presented in two ticks, use more than one PSC
+// attempt in one insertion, or lose an attempt after it was issued. Memory
+// must stay flat. It prints its figures and also writes them to a file.
 //
 //   reliability_soak [--link usb|serial] [--cards N] [--seconds S] [--seed N]
 //                    [--figures FILE]
 //
 // Bounded by cards or seconds, whichever comes first (20000 cards or 120 s
 // by default); a longer run is a matter of the two options.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,12 +72,16 @@ long rss_kb() {
 
 // Per tick, with these chances: one fault on a random answer of the tick,
 // or the card pulled at a random request; and, when a fresh card has just
-// gone in, the operator swapping it for another before the loop looks.
+// gone in, the operator swapping it for another before the loop looks. The
+// simulator's own operator swaps a finished card whenever a status answer is
+// lost.
 constexpr double kFaultChance = 0.10;
 constexpr double kPullChance = 0.03;
 constexpr double kSwapChance = 0.06;
 // Faults that cost a time-out may take this share of the run's time.
 constexpr double kSlowShare = 0.25;
+// The requests of a tick that issues a card.
+constexpr uint32_t kTickRequests = 9;
 
 const char* const kForeignCards[] = {
     "sle4442:psc=123456", "sle4442:psc=123456:attempts=1", "sle4442:locked", "24c02", "sle4428", "at45d041",
@@ -105,7 +112,7 @@ int main(int argc, char** argv) {
     }
     if (o.figures.empty()) o.figures = std::string(PEXAN_SOAK_FIGURES_DIR) + "/soak-" + link_name(o.link) + ".txt";
 
-    ReaderSession session(o.link, {"--feed-endless", "sle4442"});
+    ReaderSession session(o.link, {"--feed-endless", "sle4442", "--swap-during-faults"});
     HeadlessHost host("FFFFFF", "12ab56");
     cardtool::ProgramState state;
     cardtool::IssuingLoop loop(state, host, host, host, host, host);
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
     std::map<uint64_t, std::string> descriptions;  // insertions that were not the feed's fresh card
     std::map<std::string, uint64_t> struck;        // faults that hit an answer, by kind
     uint64_t faults_struck = 0, pulls = 0, swaps = 0, unplugs = 0, ticks = 0, timer_problems = 0;
+    uint64_t swaps_unseen = 0;  // a finished card swapped while the status answer was lost
     // Allocations the ticks (the loop and the library under it) kept: what
     // one allocates must be freed by its end, once whatever is made on first
     // use has been made in the first quarter.
@@ -159,11 +167,11 @@ int main(int argc, char** argv) {
         }
         if (ledger.totals().handed_in >= o.cards || elapsed() >= o.seconds) break;
 
-        // At most one fault a tick: on one of the seven answers of a tick
-        // that takes a card up, else on the status poll.
+        // At most one fault a tick: on one of the answers of a tick that
+        // takes a card up, else on the status poll.
         std::string planned;
         const bool takes_up = before.present && state.CardDone == 0;
-        const auto at = static_cast<uint32_t>(takes_up ? pick(7) : 0);
+        const auto at = static_cast<uint32_t>(takes_up ? pick(kTickRequests) : 0);
         const double roll = chance(rng);
         if (roll < kPullChance) {
             planned = "card_pulled";
@@ -204,17 +212,23 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_until(tick_start + std::chrono::milliseconds(side.late_ms + 200));
         }
 
-        const bool reported = host.boxes > boxes ||
-                              (outcome == cardtool::TickOutcome::NotSle4442 && host.last_log() == "非4442卡，请换卡！");
-        const bool logged_success = host.log_lines > logs && host.last_log() == "修改密码成功";
+        CardLedger::Tick facts;
+        facts.outcome = outcome;
+        facts.worked_on = requests.size() > 1;
+        facts.presented = std::any_of(requests.begin(), requests.end(), [](const std::string& r) { return r.rfind("7A:", 0) == 0; });
+        // Any box, or a log line other than the empty slot's and the success's.
+        facts.reported = host.boxes > boxes ||
+                         (host.log_lines > logs && host.last_log() != "请插入卡片" && host.last_log() != "修改密码成功");
+        facts.logged_success = host.log_lines > logs && host.last_log() == "修改密码成功";
         const Slot after = slot(session);
         fresh_in_slot = after.present && after.number != before.number;
-        std::vector<unsigned char> image;  // only an SLE4442's is looked at
-        if (after.present && after.number == before.number && !descriptions.count(before.number)) image = session.card_image();
+        if (outcome == cardtool::TickOutcome::NoCard && state.LastStatus != 0 && before.present && fresh_in_slot) ++swaps_unseen;
+        // Only an SLE4442's image is looked at.
+        if (after.present && after.number == before.number && !descriptions.count(before.number)) facts.image = session.card_image();
         if (const auto d = descriptions.find(before.number); after.present && after.number == before.number &&
                                                              d != descriptions.end() && d->second.rfind("sle4442", 0) == 0)
-            image = session.card_image();
-        if (before.present) ledger.tick(outcome, reported, logged_success, image);
+            facts.image = session.card_image();
+        if (before.present) ledger.tick(facts);
 
         if (ledger.totals().handed_in >= next_sample) {
             memory.push_back({ledger.totals().handed_in, rss_kb(), live_allocations()});
@@ -229,16 +243,18 @@ int main(int argc, char** argv) {
     out << "soak of the issuing loop over " << link_name(o.link) << " (seed " << o.seed << "): " << t.handed_in
         << " cards handed in, " << ticks << " ticks in " << static_cast<long>(seconds) << " s\n";
     out << "  seen by the loop " << t.seen << ": issued and verified " << t.issued << ", reported by a message "
-        << t.reported << ", lost " << t.lost << "; never seen (taken out or swapped before the loop looked) "
-        << t.never_seen << "\n";
+        << t.reported << " (" << t.left_unclear << " of them only as not told apart from the card before), lost "
+        << t.lost << ", skipped " << t.skipped
+        << "; never seen (taken out or swapped before the loop looked) " << t.never_seen << "\n";
     out << "  faults struck " << faults_struck << " (";
     for (auto it = struck.begin(); it != struck.end(); ++it) out << (it == struck.begin() ? "" : ", ") << it->first << " " << it->second;
     out << "); cards pulled mid-tick " << pulls << ", reader unplugged " << unplugs << ", cards swapped by the operator "
-        << swaps << "\n";
+        << swaps << " before the loop looked and " << swaps_unseen << " while a status answer was lost\n";
     out << "  outcomes:";
     for (const auto& [name, count] : t.outcomes) out << " " << name << " " << count;
     out << "\n  PSC attempts: one used in " << t.one_attempt_used << " insertions, more than one in "
-        << t.attempts_overused << "; cards taken up twice in one insertion " << t.handled_again
+        << t.attempts_overused << ", used on cards already issued " << t.attempts_on_issued
+        << "; PSC presented in two ticks of one insertion " << t.handled_again
         << "; success logged without the new PSC " << t.false_success << "; boxes shown with the timer on or loop stopped "
         << timer_problems << "\n";
     out << "  memory by cards handed in (VmRSS kB / allocations alive):";
@@ -258,10 +274,12 @@ int main(int argc, char** argv) {
     memory_flat = kept_by_ticks <= 0;
     out << "\n";
     for (const auto& p : ledger.problems()) out << "  problem: " << p << "\n";
+    for (const auto& n : ledger.notes()) out << "  note: " << n << "\n";
 
     std::fputs(out.str().c_str(), stdout);
     std::ofstream(o.figures) << out.str();
-    const bool ok = t.lost == 0 && t.false_success == 0 && t.attempts_overused == 0 && t.handled_again == 0 &&
-                    timer_problems == 0 && memory_flat && t.issued > 0;
+    const bool ok = t.lost == 0 && t.skipped == 0 && t.attempts_on_issued == 0 && t.false_success == 0 &&
+                    t.attempts_overused == 0 && t.handled_again == 0 && timer_problems == 0 && memory_flat &&
+                    t.issued > 0;
     return ok ? 0 : 1;
 }
