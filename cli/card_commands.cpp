@@ -37,6 +37,8 @@ struct WriteOptions {
     std::string from;
     bool verify = false;
     SecretOptions psc;
+    bool last_attempt = false;
+    bool json = false;
 };
 
 void add_where(CLI::App* command, Where& where, bool card_required) {
@@ -119,7 +121,8 @@ void write(const Context& context, const WriteOptions& options) {
         throw UsageError(std::string("the ") + family->title + " has no PSC");
 
     ReaderSession session(port, baud);
-    if (psc) present_psc(*family, *psc);
+    std::optional<int> left;
+    if (psc) left = present_psc(*family, *psc, {options.last_attempt, options.json});
     write_card(*family, address, data);
     if (options.verify) {
         const std::vector<uint8_t> back = read_card(*family, address, static_cast<int32_t>(data.size()));
@@ -129,6 +132,16 @@ void write(const Context& context, const WriteOptions& options) {
                               address_words(*family, address + static_cast<int32_t>(i)) + " than was written" +
                               (family->is_sle() ? " (protected bytes keep their values)" : ""));
         }
+    }
+    if (options.json) {
+        JsonObject json;
+        json.add("card", family->name)
+            .add("address", int64_t{address})
+            .add("length", static_cast<int64_t>(data.size()))
+            .add("verified", options.verify);
+        if (psc) add_attempts_left(json, left);
+        print_line(json.str());
+        return;
     }
     print_line("wrote " + std::to_string(data.size()) + " bytes to the " + family->title + " at " +
                address_words(*family, address) + (options.verify ? ", read back and compared" : ""));
@@ -161,8 +174,12 @@ void add_card_commands(CLI::App& app, Context& context) {
     put->add_option("--from", w->from, "Read the bytes from this file ('-': standard input)")->type_name("FILE");
     put->add_flag("--verify", w->verify, "Read the bytes back and compare");
     add_secret_options(put, w->psc, "", "PSC to present first (SLE cards)", "PEXAN_PSC");
+    put->add_flag("--last-attempt", w->last_attempt,
+                  "Present the PSC even when the card has a single attempt left (a wrong one locks it)");
+    add_json_flag(put, w->json);
     reader_command_help(put, "pexan --port usb write --card sle4442 --address 0x40 --hex '01 02 03' --psc-file my.psc",
-                        "An SLE card takes writes only after its PSC was accepted since it was powered up.");
+                        "An SLE card takes writes only after its PSC was accepted since it was powered up. Its error\n"
+                        "counter is read before the PSC is presented, as for psc verify.");
     on_run(put, context, [&context, w] { write(context, *w); });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "card_families.h"
+#include "json_writer.h"
 #include "secret_input.h"
 
 namespace pexan::cli {
@@ -19,8 +20,22 @@ std::optional<int> attempts_left(const CardFamily& family);
 // the counter cannot be read.
 std::string attempts_words(const CardFamily& family);
 
-// Presents the PSC. Throws Failure with the attempts left when refused.
-void present_psc(const CardFamily& family, const Secret& psc);
+// Adds "attempts_left": the number, or null when unknown.
+JsonObject& add_attempts_left(JsonObject& json, std::optional<int> left);
+
+struct PscPolicy {
+    bool last_attempt = false;  // present it even when a single attempt is left
+    bool json = false;          // a refusal also prints its JSON object
+};
+
+// Reads the error counter first (it costs no attempt) and sends nothing when
+// it cannot be read, when the card is locked, or, unless the policy allows
+// it, when a single attempt is left: a wrong PSC would then lock the card.
+// Otherwise presents the PSC. Throws Failure, saying why, unless the card
+// accepts it; with policy.json the refusal is also printed as
+// {"card", "presented", "accepted": false, "attempts_left"}. Returns the
+// attempts left afterwards (nullopt when the counter cannot be read again).
+std::optional<int> present_psc(const CardFamily& family, const Secret& psc, const PscPolicy& policy);
 
 // Writes a new PSC; a PSC must have been accepted. Throws Failure.
 void change_psc(const CardFamily& family, const Secret& new_psc);

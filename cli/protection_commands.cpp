@@ -29,6 +29,8 @@ struct ProtectOptions {
     std::string length;
     bool yes = false;
     SecretOptions psc;
+    bool last_attempt = false;
+    bool json = false;
 };
 
 struct ReadProtectOptions {
@@ -65,7 +67,8 @@ void protect(const Context& context, const ProtectOptions& options) {
     if (!options.yes) confirm(what);
 
     ReaderSession session(port, baud);
-    if (psc) present_psc(*family, *psc);
+    std::optional<int> left;
+    if (psc) left = present_psc(*family, *psc, {options.last_attempt, options.json});
     // Both families protect a byte together with its present value.
     const std::vector<uint8_t> current = read_card(*family, address, length);
     const int16_t rc = is_4442(*family)
@@ -75,6 +78,13 @@ void protect(const Context& context, const ProtectOptions& options) {
         const std::string hint = no_card_hint();
         throw Failure(what + " failed: " + describe(rc, Doing::CardWrite) +
                       (hint.empty() ? " (the card takes it only after its PSC was accepted)" : hint));
+    }
+    if (options.json) {
+        JsonObject json;
+        json.add("card", family->name).add("address", int64_t{address}).add("length", int64_t{length});
+        if (psc) add_attempts_left(json, left);
+        print_line(json.str());
+        return;
     }
     print_line("protected " + std::to_string(length) + " bytes of the " + family->title + " from " +
                address_words(*family, address));
@@ -176,8 +186,12 @@ void add_protection_commands(CLI::App& app, Context& context) {
     protect_command->add_option("--length,-n", p->length, "Number of bytes")->type_name("N")->required();
     protect_command->add_flag("--yes", p->yes, "Do not ask: protection cannot be undone");
     add_secret_options(protect_command, p->psc, "", "PSC to present first", "PEXAN_PSC");
+    protect_command->add_flag("--last-attempt", p->last_attempt,
+                              "Present the PSC even when the card has a single attempt left (a wrong one locks it)");
+    add_json_flag(protect_command, p->json);
     reader_command_help(protect_command, "pexan --port usb protect --card sle4442 --address 0 --length 16 --psc-file my.psc",
-                        "Each byte is protected with the value it holds. There is no way back.");
+                        "Each byte is protected with the value it holds. There is no way back. The error counter is\n"
+                        "read before the PSC is presented, as for psc verify.");
     on_run(protect_command, context, [&context, p] { protect(context, *p); });
 
     auto* show = app.add_subcommand("read-protect", "Show which bytes of an SLE card are protected");

@@ -22,7 +22,18 @@ struct PscOptions {
     SecretOptions new_psc;
     bool show = false;
     bool json = false;
+    bool last_attempt = false;
+
+    PscPolicy policy() const { return {last_attempt, json}; }
 };
+// --last-attempt and --json of the commands that present a PSC.
+void add_presenting_flags(CLI::App* command, PscOptions& options) {
+    command->add_flag("--last-attempt", options.last_attempt,
+                      "Present the PSC even when the card has a single attempt left (a wrong one locks it)");
+    add_json_flag(command, options.json);
+}
+
+
 
 void verify(const Context& context, const PscOptions& options) {
     const PortSpec port = context.port_spec();
@@ -35,8 +46,14 @@ void verify(const Context& context, const PscOptions& options) {
     ReaderSession session(port, baud);
     const CardFamily& family = choose_family(named, true);
     const Secret psc = early ? std::move(*early) : require_secret(options.psc, psc_kind(family.psc_bytes));
-    present_psc(family, psc);
-    print_line("the PSC was accepted; the " + std::string(family.title) + " takes writes until it is powered down");
+    const std::optional<int> left = present_psc(family, psc, options.policy());
+    if (options.json) {
+        JsonObject json;
+        json.add("card", family.name).add("presented", true).add("accepted", true);
+        print_line(add_attempts_left(json, left).str());
+    } else {
+        print_line("the PSC was accepted; the " + std::string(family.title) + " takes writes until it is powered down");
+    }
 }
 
 void change(const Context& context, const PscOptions& options) {
@@ -48,16 +65,23 @@ void change(const Context& context, const PscOptions& options) {
     const Secret old_psc = require_secret(options.psc, psc_kind(family->psc_bytes));
     const Secret new_psc = require_secret(options.new_psc, new_psc_kind(family->psc_bytes), true);
     ReaderSession session(port, baud);
-    present_psc(*family, old_psc);
+    present_psc(*family, old_psc, options.policy());
     change_psc(*family, new_psc);
     // After a power cycle only the PSC stored on the card opens it.
     power_cycle();
+    std::optional<int> left;
     try {
-        present_psc(*family, new_psc);
+        left = present_psc(*family, new_psc, options.policy());
     } catch (const Failure& failure) {
         throw Failure(std::string("the new PSC was written but not accepted after a power cycle: ") + failure.what());
     }
-    print_line("the PSC of the " + std::string(family->title) + " was changed, and the new one accepted after a power cycle");
+    if (options.json) {
+        JsonObject json;
+        json.add("card", family->name).add("changed", true);
+        print_line(add_attempts_left(json, left).str());
+    } else {
+        print_line("the PSC of the " + std::string(family->title) + " was changed, and the new one accepted after a power cycle");
+    }
 }
 
 void read(const Context& context, const PscOptions& options) {
@@ -107,8 +131,11 @@ void add_psc_commands(CLI::App& app, Context& context) {
     auto v = std::make_shared<PscOptions>();
     check->add_option("--card,-c", v->card, card_help)->type_name("FAMILY");
     add_secret_options(check, v->psc, "", "PSC", "PEXAN_PSC");
+    add_presenting_flags(check, *v);
     reader_command_help(check, "pexan --port usb psc verify --card sle4442 --psc-file my.psc",
-                        "Without a PSC given, it is asked for on the terminal. A refused PSC costs one attempt.");
+                        "Without a PSC given, it is asked for on the terminal. A refused PSC costs one attempt; the\n"
+                        "error counter is read first, and nothing is presented to a locked card, nor, without\n"
+                        "--last-attempt, to a card with a single attempt left. With --json a refusal is printed too.");
     on_run(check, context, [&context, v] { verify(context, *v); });
 
     auto* renew = psc->add_subcommand("change", "Present the PSC, write a new one, power-cycle the card, prove the new one");
@@ -116,8 +143,10 @@ void add_psc_commands(CLI::App& app, Context& context) {
     renew->add_option("--card,-c", c->card, family_names(true))->required()->type_name("FAMILY");
     add_secret_options(renew, c->psc, "", "present PSC", "PEXAN_PSC");
     add_secret_options(renew, c->new_psc, "new-", "new PSC", "PEXAN_NEW_PSC");
+    add_presenting_flags(renew, *c);
     reader_command_help(renew, "pexan --port usb psc change --card sle4442 --psc-file old.psc --new-psc-file new.psc",
-                        "A PSC not given is asked for on the terminal (the new one twice).");
+                        "A PSC not given is asked for on the terminal (the new one twice). The error counter is read\n"
+                        "first, as for psc verify.");
     on_run(renew, context, [&context, c] { change(context, *c); });
 
     auto* show = psc->add_subcommand("read", "Print the card's PSC bytes (only with --show)");

@@ -70,6 +70,26 @@ TEST_F(CliTest, IssueRunsTheLoopOverAFeedOfCards) {
     expect_no_secret(run, {kOld, kNew, kOther});
 }
 
+// A wrong PSC would lock a card with one attempt left: issue reports it
+// and leaves it alone, unless --last-attempt is given.
+TEST_F(CliTest, IssueLeavesTheLastAttemptAloneUnlessAskedTo) {
+    start_sim({"--card", std::string("sle4442:psc=") + kOld + ":attempts=1"});
+    const EnvList secrets{{"PEXAN_PSC", kOld}, {"PEXAN_NEW_PSC", kNew}};
+    const CliRun kept = on_usb({"issue", "--cards", "1", "--interval", "50", "--log", path("log.csv")}, secrets);
+    ASSERT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_EQ(lines(kept.out),
+              (std::vector<std::string>{"card 1: last attempt kept, error counter 1 (a wrong PSC would lock it; "
+                                        "--last-attempt presents it anyway)",
+                                        "1 card: 1 last attempt kept"}));
+    for (const std::string& request : sim().requests()) EXPECT_NE(request.substr(0, 2), "7A") << "a PSC was presented";
+
+    const CliRun used = on_usb({"issue", "--cards", "1", "--interval", "50", "--last-attempt", "--log", path("log.csv")},
+                               secrets);
+    ASSERT_EQ(used.exit_code, 0) << used.err;
+    EXPECT_EQ(lines(used.out), (std::vector<std::string>{"card 1: issued", "1 card: 1 issued"}));
+    expect_no_secret(used, {kOld, kNew});
+}
+
 TEST_F(CliTest, IssueEndsAfterItsTimeWithoutCards) {
     start_sim({});
     const CliRun run = on_usb({"issue", "--seconds", "2", "--log", path("log.csv")},

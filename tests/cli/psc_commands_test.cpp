@@ -91,6 +91,78 @@ TEST_F(CliTest, Sle4428PscChangeAndCounter) {
     EXPECT_EQ(on_usb({"psc", "verify"}, {{"PEXAN_PSC", "ABCD"}}).exit_code, 0);
 }
 
+// Every command that presents a PSC reads the error counter first: a locked
+// card gets nothing, nor, without --last-attempt, a card that a wrong PSC
+// would lock.
+struct LowCounter {
+    const char* name;
+    const char* card;
+    std::vector<std::string> args;
+    const char* says;     // on standard error
+    const char* refusal;  // the JSON printed with --json
+};
+void PrintTo(const LowCounter& c, std::ostream* os) { *os << c.name; }
+
+class PscWithheld : public CliTest, public ::testing::WithParamInterface<LowCounter> {};
+
+TEST_P(PscWithheld, NothingIsPresentedOrWritten) {
+    const LowCounter& c = GetParam();
+    start_sim({"--card", c.card});
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    // The SLE4428's PSC has two bytes.
+    const bool sle4428 = std::string(c.card).rfind("sle4428", 0) == 0;
+    const CliRun run = on_usb(args, {{"PEXAN_PSC", sle4428 ? std::string(kPsc).substr(0, 4) : kPsc},
+                                     {"PEXAN_NEW_PSC", sle4428 ? std::string(kNewPsc).substr(0, 4) : kNewPsc}});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr(c.says));
+    EXPECT_EQ(run.out, std::string(c.refusal) + "\n");
+    expect_no_secret(run, {kPsc, kNewPsc});
+    // Only reads reached the card: the counter, and the slot when asked.
+    for (const std::string& request : sim().requests())
+        EXPECT_TRUE(request.rfind("7C:", 0) == 0 || request.rfind("74:", 0) == 0) << request;
+}
+
+const char* const kOneLeft = "has a single PSC attempt left, and a wrong PSC would lock it for good; no PSC was "
+                             "presented (give --last-attempt to present it anyway)";
+const char* const kLocked = "is locked: no PSC attempts are left; no PSC was presented";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PscWithheld,
+    ::testing::Values(
+        LowCounter{"VerifyOneLeft", "sle4442:psc=5A3C71:attempts=1", {"psc", "verify", "--card", "sle4442"}, kOneLeft,
+                   R"({"card":"sle4442","presented":false,"accepted":false,"attempts_left":1})"},
+        LowCounter{"VerifyLocked", "sle4442:psc=5A3C71:locked", {"psc", "verify", "--card", "sle4442"}, kLocked,
+                   R"({"card":"sle4442","presented":false,"accepted":false,"attempts_left":0})"},
+        LowCounter{"ChangeOneLeft", "sle4442:psc=5A3C71:attempts=1", {"psc", "change", "--card", "sle4442"}, kOneLeft,
+                   R"({"card":"sle4442","presented":false,"accepted":false,"attempts_left":1})"},
+        LowCounter{"WriteOneLeft", "sle4442:psc=5A3C71:attempts=1",
+                   {"write", "--card", "sle4442", "--address", "64", "--hex", "01"}, kOneLeft,
+                   R"({"card":"sle4442","presented":false,"accepted":false,"attempts_left":1})"},
+        LowCounter{"ProtectLocked", "sle4442:psc=5A3C71:locked",
+                   {"protect", "--card", "sle4442", "--address", "0", "--length", "1", "--yes"}, kLocked,
+                   R"({"card":"sle4442","presented":false,"accepted":false,"attempts_left":0})"},
+        LowCounter{"Sle4428OneLeft", "sle4428:psc=5A3C:attempts=1", {"psc", "verify", "--card", "sle4428"}, kOneLeft,
+                   R"({"card":"sle4428","presented":false,"accepted":false,"attempts_left":1})"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(CliTest, LastAttemptIsPresentedOnlyWhenAskedFor) {
+    start_sim({"--card", std::string("sle4442:psc=") + kPsc + ":attempts=1"});
+    const CliRun run = on_usb({"psc", "verify", "--card", "sle4442", "--last-attempt", "--json"}, {{"PEXAN_PSC", kPsc}});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "{\"card\":\"sle4442\",\"presented\":true,\"accepted\":true,\"attempts_left\":3}\n");
+
+    // A refusal after a presentation carries the attempts left too.
+    const CliRun wrong = on_usb({"psc", "verify", "--card", "sle4442", "--json"}, {{"PEXAN_PSC", kWrong}});
+    EXPECT_EQ(wrong.exit_code, 1);
+    EXPECT_EQ(wrong.out, "{\"card\":\"sle4442\",\"presented\":true,\"accepted\":false,\"attempts_left\":2}\n");
+    const CliRun written = on_usb({"write", "--card", "sle4442", "--address", "64", "--hex", "01 02", "--json"},
+                                  {{"PEXAN_PSC", kPsc}});
+    ASSERT_EQ(written.exit_code, 0) << written.err;
+    EXPECT_EQ(written.out,
+              "{\"card\":\"sle4442\",\"address\":64,\"length\":2,\"verified\":false,\"attempts_left\":3}\n");
+}
+
 TEST_F(CliTest, PscReadNeedsShow) {
     start_sim({"--card", std::string("sle4442:psc=") + kPsc});
     const CliRun refused = on_usb({"psc", "read"});
