@@ -70,7 +70,9 @@ void CardLedger::tick(const Tick& t) {
         else r.false_success = true;
     } else if (t.worked_on && t.reported) {
         r.reported = true;
-        if (t.outcome != cardtool::TickOutcome::CardUnclear) r.reported_other_than_unclear = true;
+        using T = cardtool::TickOutcome;
+        if (t.outcome != T::CardUnclear && t.outcome != T::CardUnconfirmed && t.outcome != T::CardUnread)
+            r.reported_other_than_unclear = true;
     }
 }
 
@@ -117,7 +119,7 @@ void CardLedger::gone() {
         ++totals_.reported;
         if (!r.reported_other_than_unclear) {
             ++totals_.left_unclear;
-            notes_.push_back(line("left to the operator as not told apart from the card before"));
+            notes_.push_back(line("reported only by a log line that it could not be read or told apart from the card before"));
         }
     } else if (r.worked_on > 0) {
         ++totals_.lost;

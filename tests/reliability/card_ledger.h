@@ -22,7 +22,7 @@ struct CardTotals {
     uint64_t seen = 0;               // the loop found it in the slot
     uint64_t issued = 0;             // new PSC on the card, verified, success logged
     uint64_t reported = 0;           // ended with a message box or a log line about it
-    uint64_t left_unclear = 0;       // of those, only told apart as "cannot tell" (left to the operator)
+    uint64_t left_unclear = 0;       // of those, only by a line that it could not be read or told apart
     uint64_t never_seen = 0;         // left (or was swapped) before the loop looked
     uint64_t lost = 0;               // worked on, then neither issued nor reported
     uint64_t skipped = 0;            // seen, never worked on nor reported

@@ -243,7 +243,8 @@ int main(int argc, char** argv) {
     out << "soak of the issuing loop over " << link_name(o.link) << " (seed " << o.seed << "): " << t.handed_in
         << " cards handed in, " << ticks << " ticks in " << static_cast<long>(seconds) << " s\n";
     out << "  seen by the loop " << t.seen << ": issued and verified " << t.issued << ", reported by a message "
-        << t.reported << " (" << t.left_unclear << " of them only as not told apart from the card before), lost "
+        << t.reported << " (" << t.left_unclear
+        << " of them only by a log line that it could not be read or told apart from the card before), lost "
         << t.lost << ", skipped " << t.skipped
         << "; never seen (taken out or swapped before the loop looked) " << t.never_seen << "\n";
     out << "  faults struck " << faults_struck << " (";
