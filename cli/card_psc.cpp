@@ -62,7 +62,8 @@ std::optional<int> present_psc(const CardFamily& family, const Secret& psc, cons
                    false, std::nullopt);
     }
     if (*before == 0)
-        refuse_psc(family, policy, "the " + title + " is locked: no PSC attempts are left; no PSC was presented", false, 0);
+        refuse_psc(family, policy, "the " + title + " is locked: no PSC attempts are left; no PSC was presented", false,
+                   0);
     if (*before == 1 && !policy.last_attempt) {
         refuse_psc(family, policy,
                    "the " + title + " has a single PSC attempt left, and a wrong PSC would lock it for good; no PSC "

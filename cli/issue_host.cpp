@@ -39,7 +39,8 @@ std::string HeadlessHost::take_error_counter() {
         if (last_message_.compare(0, p.size(), p) == 0) counter = last_message_.substr(p.size());
     }
     // The count is the digits that follow the prefix.
-    counter.erase(std::find_if(counter.begin(), counter.end(), [](char c) { return c < '0' || c > '9'; }), counter.end());
+    const auto digits_end = std::find_if(counter.begin(), counter.end(), [](char c) { return c < '0' || c > '9'; });
+    counter.erase(digits_end, counter.end());
     last_message_.clear();
     return counter;
 }

@@ -80,7 +80,8 @@ void change(const Context& context, const PscOptions& options) {
         json.add("card", family->name).add("changed", true);
         print_line(add_attempts_left(json, left).str());
     } else {
-        print_line("the PSC of the " + std::string(family->title) + " was changed, and the new one accepted after a power cycle");
+        print_line("the PSC of the " + std::string(family->title) +
+                   " was changed, and the new one accepted after a power cycle");
     }
 }
 

@@ -50,6 +50,8 @@ std::optional<int16_t> read_attempts(uint8_t reader_address) {
     return counter;
 }
 
-std::string counter_text(std::optional<int16_t> attempts) { return attempts ? std::to_string(*attempts) : std::string(); }
+std::string counter_text(std::optional<int16_t> attempts) {
+    return attempts ? std::to_string(*attempts) : std::string();
+}
 
 }  // namespace cardtool

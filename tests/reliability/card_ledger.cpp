@@ -119,7 +119,8 @@ void CardLedger::gone() {
         ++totals_.reported;
         if (!r.reported_other_than_unclear) {
             ++totals_.left_unclear;
-            notes_.push_back(line("reported only by a log line that it could not be read or told apart from the card before"));
+            notes_.push_back(line("reported only by a log line that it could not be read or told apart from the card "
+                                  "before"));
         }
     } else if (r.worked_on > 0) {
         ++totals_.lost;
