@@ -74,7 +74,7 @@ void Handlers::Button9Click() {
     int16_t present = 0;
     state_.LastStatus = get_status(state_.ReaderAddress, &present);
     std::memcpy(state_.CardStatus.data(), &present, sizeof present);
-    window_.plain_message(state_.CardStatus[0] != 0 ? text::kCardPresent : text::kNoCard);
+    window_.plain_message(state_.card_present() ? text::kCardPresent : text::kNoCard);
 }
 
 }  // namespace cardtool

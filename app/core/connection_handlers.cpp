@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kF4 = 115;
 constexpr int16_t kBeepUnits = 25;  // 250 ms in units of 10 ms
-constexpr int16_t kVersionSize = 18;
 
 }  // namespace
 
@@ -60,7 +59,7 @@ void Handlers::Btn_readaddrClick() {
     state_.ReaderAddress = static_cast<uint8_t>(state_.LastStatus & 0xFF);
     window_.select_address(state_.ReaderAddress);
     uint8_t version[20] = {};
-    state_.LastStatus = read_version(state_.ReaderAddress, kVersionSize, version);
+    state_.LastStatus = read_version(state_.ReaderAddress, static_cast<int16_t>(sizeof version), version);
     if (state_.LastStatus == 0) window_.plain_message(text::kAddressRead);
 }
 

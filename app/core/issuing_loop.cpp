@@ -176,7 +176,7 @@ TickOutcome IssuingLoop::tick() {
     int16_t present = 0;
     state_.LastStatus = get_status(address, &present);
     std::memcpy(state_.CardStatus.data(), &present, sizeof present);
-    if (state_.CardStatus[0] == 0) {
+    if (!state_.card_present()) {
         // Only a status the reader answered says the slot is empty. A lost
         // answer says nothing: the card handled before may still be in, or
         // another one may have taken its place.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace cardtool {
 
@@ -19,10 +20,18 @@ struct ProgramState {
     std::array<uint8_t, 3> PscBytes{};
     std::array<uint8_t, 256> CardData{};
     // get_status writes its 16-bit card-present flag into the first two
-    // bytes; only the first byte is looked at.
+    // bytes, in the host's byte order.
     std::array<uint8_t, 10> CardStatus{};
     // 1 once the issuing loop has finished with the card now in the reader.
     int32_t CardDone = 0;
+
+    // The card-present flag kept in CardStatus, read back whole: its first
+    // byte alone is the wrong half on a big-endian host.
+    bool card_present() const {
+        int16_t flag = 0;
+        std::memcpy(&flag, CardStatus.data(), sizeof flag);
+        return flag != 0;
+    }
 };
 
 }  // namespace cardtool

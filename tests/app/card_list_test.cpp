@@ -2,6 +2,7 @@
 // against the simulated reader.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "pexan.h"
 #include "platform_error.h"
+#include "program_state.h"
 #include "sim_reader.h"
 #include "tool.h"
 
@@ -122,6 +124,18 @@ TEST(CardButtons, PresenceTest) {
     tool.handlers.Button9Click();  // a failed status read counts as no card
     EXPECT_EQ(tool.window.shown(), (Shown{"Plain:检测到卡片", "Plain:没有检测到卡片", "Plain:没有检测到卡片"}));
     EXPECT_NE(tool.state().LastStatus, 0);
+}
+
+TEST(CardStatus, TheFlagIsReadAsSixteenBits) {
+    // The flag's bytes as a host of either byte order stores them.
+    ProgramState state;
+    for (const auto& [bytes, present] : {std::pair{std::array<uint8_t, 2>{0, 0}, false},
+                                         std::pair{std::array<uint8_t, 2>{1, 0}, true},
+                                         std::pair{std::array<uint8_t, 2>{0, 1}, true}}) {
+        state.CardStatus[0] = bytes[0];
+        state.CardStatus[1] = bytes[1];
+        EXPECT_EQ(state.card_present(), present) << int{bytes[0]} << " " << int{bytes[1]};
+    }
 }
 
 }  // namespace

@@ -111,6 +111,17 @@ TEST(AddressButtons, ReadSelectsAddressZeroAndReportsTheVersionRead) {
     EXPECT_EQ(reader.commands(), (std::vector<std::string>{"65"}));
 }
 
+TEST(AddressButtons, ReadTakesAVersionTextThatFillsTheBuffer) {
+    // 19 bytes of version text: all but the last byte of the 20-byte buffer.
+    SimReader reader({"--card", "sle4442"});
+    ASSERT_TRUE(reader.open());
+    reader.sim().ok("fault longer arg=3");
+    Tool tool;
+    tool.handlers.Btn_readaddrClick();
+    EXPECT_EQ(tool.state().LastStatus, 0);
+    EXPECT_EQ(tool.window.shown(), (Shown{"Plain:读取地址成功"}));
+}
+
 TEST(AddressButtons, ReadWithoutAReaderSelectsButShowsNothing) {
     Tool tool;
     tool.handlers.Btn_readaddrClick();
