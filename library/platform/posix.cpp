@@ -38,9 +38,16 @@ std::string resolve_port_name(const std::string& name) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
+// The terminal stays exclusive while any descriptor of it is open (the
+// simulator keeps its slave open), so the mark goes before the close.
+int close_port(int fd) {
+    (void)::ioctl(fd, TIOCNXCL);
+    return ::close(fd);
+}
+
 int16_t fail_closed(int fd, int16_t code, std::string* reason, const char* why) {
     *reason = why;
-    ::close(fd);
+    close_port(fd);
     return code;
 }
 
@@ -59,15 +66,26 @@ int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle*
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
+        // EBUSY: another program holds the port exclusively. A port the
+        // user may not open is not held by anyone: it cannot be opened.
+        if (error == EBUSY) {
+            *reason = "the port is held by another program";
+            return -5;
+        }
+        if (error == EACCES || error == EPERM) {
+            *reason = path + ": permission denied; add yourself to the dialout group";
+            return -32;
+        }
         *reason = path + ": " + std::strerror(error);
-        return (error == EACCES || error == EPERM || error == EBUSY) ? -5 : -32;
+        return -32;
     }
-    // Stands in for opening without sharing: a second open, in this or any
-    // other process, is refused.
+    // Stands in for opening without sharing: flock keeps out programs that
+    // take it too, TIOCEXCL (below) any later open of the terminal.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail_closed(fd, -5, reason, "the port is held by another program");
 
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) return fail_closed(fd, -33, reason, "not a serial port (its settings cannot be read)");
+    if (::ioctl(fd, TIOCEXCL) != 0) return fail_closed(fd, -34, reason, "the port cannot be held exclusively");
     if (baud <= 0) return fail_closed(fd, -34, reason, "the baud rate must be above 0");
 
     tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
@@ -78,7 +96,7 @@ int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle*
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 7;
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail_closed(fd, -34, reason, "the port refuses the line settings");
-    if (!set_line_rate(fd, baud) || read_line_rate(fd) != baud)
+    if (!set_line_rate(fd, baud) || !rate_accepted(baud, read_line_rate(fd)))
         return fail_closed(fd, -34, reason, "the port refuses the baud rate");
 
     // Raise DTR and RTS. A pseudo-terminal has no modem lines and refuses
@@ -92,7 +110,7 @@ int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle*
 
 bool serial_close(Handle handle) {
     if (handle < 0) return false;
-    return ::close(static_cast<int>(handle)) == 0;
+    return close_port(static_cast<int>(handle)) == 0;
 }
 
 void serial_purge(Handle handle) {

@@ -16,6 +16,12 @@ bool set_line_rate(int fd, int32_t baud) {
     return ::ioctl(fd, TCSETS2, &t2) == 0;
 }
 
+bool rate_accepted(int32_t asked, int32_t reported) {
+    if (asked <= 0 || reported <= 0) return false;
+    const int64_t off = static_cast<int64_t>(asked) - reported;
+    return (off < 0 ? -off : off) * 50 <= asked;
+}
+
 int32_t read_line_rate(int fd) {
     struct termios2 t2 {};
     if (::ioctl(fd, TCGETS2, &t2) != 0) return -1;

@@ -1,19 +1,58 @@
 // The library against the simulated reader over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "pexan.h"
 #include "sim_process.h"
+#include "usb_testbed.h"
 
+using pexan::test::AnotherUser;
 using pexan::test::ScopedEnv;
 using pexan::test::SimProcess;
 
 namespace {
+
+// While it lives, this thread lacks CAP_SYS_ADMIN, with which root opens a
+// terminal that another program holds exclusively.
+class WithoutAdminRights {
+public:
+    WithoutAdminRights() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective &= ~CAP_TO_MASK(CAP_SYS_ADMIN);
+        changed_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutAdminRights() {
+        if (changed_) (void)::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutAdminRights(const WithoutAdminRights&) = delete;
+    WithoutAdminRights& operator=(const WithoutAdminRights&) = delete;
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool changed_ = false;
+};
+
+// Opens the terminal as any other program would (no lock taken); the errno
+// of a refusal, or 0.
+int plain_open_error(const std::string& path) {
+    WithoutAdminRights plain_user;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    return error;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -151,6 +190,32 @@ TEST_F(SerialLink, SecondOpenOfAHeldPortIsRefused) {
     EXPECT_EQ(open_reader_path(0, sim.pty().c_str(), 9600), -5);
     ::close(other);
     EXPECT_EQ(open_reader_path(0, sim.pty().c_str(), 9600), 0);
+}
+
+TEST_F(SerialLink, APlainOpenOfTheHeldPortIsRefusedUntilItIsClosed) {
+    open_at();
+    EXPECT_EQ(plain_open_error(sim.pty()), EBUSY);
+    EXPECT_EQ(close_reader(), 0);
+    EXPECT_EQ(plain_open_error(sim.pty()), 0);
+    // Refused by our own failed open, it is free again too.
+    EXPECT_EQ(open_reader_path(0, sim.pty().c_str(), 0), -34);
+    EXPECT_EQ(plain_open_error(sim.pty()), 0);
+}
+
+TEST_F(SerialLink, APortTheUserMayNotOpenIsNotHeldButCannotBeOpened) {
+    struct stat before {};
+    ASSERT_EQ(::stat(sim.pty().c_str(), &before), 0);
+    ASSERT_EQ(::chmod(sim.pty().c_str(), 0), 0);
+    int16_t rc = 0;
+    {
+        AnotherUser user;
+        rc = open_reader_path(0, sim.pty().c_str(), 9600);
+    }
+    ::chmod(sim.pty().c_str(), before.st_mode & 07777);
+    EXPECT_EQ(rc, -32);
+    char reason[200] = {};
+    pexan_last_open_error(reason, sizeof reason);
+    EXPECT_EQ(std::string(reason), sim.pty() + ": permission denied; add yourself to the dialout group");
 }
 
 TEST_F(SerialLink, OpenFailures) {
