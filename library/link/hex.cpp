@@ -25,9 +25,9 @@ PEXAN_API int16_t PEXAN_CALL asc_hex(char* text, uint8_t* bytes, int32_t count) 
         // The high digit is looked at first; a zero ends the text, so nothing
         // past it is read.
         const int high = digit_value(text[2 * i]);
-        if (high < 0) return PEXAN_E_NO_BAUD;
+        if (high < 0) return PEXAN_E_NOT_HEX;
         const int low = digit_value(text[2 * i + 1]);
-        if (low < 0) return PEXAN_E_NO_BAUD;
+        if (low < 0) return PEXAN_E_NOT_HEX;
         bytes[i] = static_cast<uint8_t>(high * 16 + low);
     }
     return 0;

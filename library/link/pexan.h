@@ -21,6 +21,8 @@
 
 #include <stdint.h>
 
+#include "pexan_version.h"
+
 #if defined(_WIN32)
 #  if defined(PEXAN_BUILDING)
 #    define PEXAN_API __declspec(dllexport)
@@ -57,7 +59,8 @@ extern "C" {
 #define PEXAN_E_WRITE           (-9)  /**< an SLE write or PSC change failed */
 #define PEXAN_E_CARD_TEST       (-10) /**< the card is not of the family tested */
 #define PEXAN_E_PSC             (-15) /**< the PSC was not accepted */
-#define PEXAN_E_NO_BAUD         (-18) /**< no baud rate found; or not a hex digit */
+#define PEXAN_E_NO_BAUD         (-18) /**< check_baud(): no rate answered */
+#define PEXAN_E_NOT_HEX         (-18) /**< the same code from the hex functions */
 #define PEXAN_E_OPEN            (-32) /**< the port or USB device cannot be opened */
 #define PEXAN_E_GET_SETTINGS    (-33) /**< the port's settings cannot be read */
 #define PEXAN_E_SET_SETTINGS    (-34) /**< the port refuses the settings */
@@ -65,6 +68,19 @@ extern "C" {
 #define PEXAN_E_RANGE           (-48) /**< an address or size out of range */
 /** Port selector of open_reader() and check_baud() for USB. */
 #define PEXAN_PORT_USB          100
+
+/**
+ * The result @p code in words, as the pexan tool prints it: "success" for
+ * 0, a sentence per library code above, "the reader answered status 249
+ * (no card)", "the reader refused the request" for any other reader status
+ * 1-255, and "the library reported an unknown failure" for other values.
+ * -8 reads "reading from the reader failed" (the card exports use it for
+ * any failed card read or EEPROM write) and -18 "the text is not hex
+ * digits" (from check_baud() it means no rate answered).
+ * @return a static, zero-terminated English sentence; never NULL. Safe on
+ *         any thread.
+ */
+PEXAN_API const char *PEXAN_CALL pexan_status_text(int code);
 /** @} */
 
 /**
