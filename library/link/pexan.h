@@ -279,31 +279,89 @@ PEXAN_API int16_t PEXAN_CALL check_28(int16_t device);
 
 /**
  * @defgroup eeprom I2C EEPROM cards
- * 24C01A (128 bytes) to 24C64 (8192 bytes). Reads and writes give -8 on
- * any failure; the check functions give 0 when the card is exactly that
- * size and -10 otherwise, leaving the card's memory as it was.
+ * 24C01A (128 bytes) to 24C64 (8192 bytes), one read, write and check
+ * function per family. Addresses and lengths are sent to the reader as
+ * given (the card decides what lies beyond its size); reads go in requests
+ * of 48 bytes, writes of 44, and the first failed request ends the
+ * transfer with the requests before it done. None powers the card on.
  * @{
  */
+/** Read @p length bytes of a 24C01A (128 bytes) from @p address into
+ *  @p out (room for @p length bytes). @return 0, or -8 on any failure. */
 PEXAN_API int16_t PEXAN_CALL read_24c01a(int16_t device, uint16_t address, int16_t length, uint8_t *out);
+/** Write @p length bytes of @p data at @p address of a 24C01A.
+ *  @return 0, or -8 on any failure (the same code as reads). */
 PEXAN_API int16_t PEXAN_CALL write_24c01a(int16_t device, uint16_t address, int16_t length, const uint8_t *data);
+/** Whether the card is exactly a 24C01A: its top byte (127) is written
+ *  without changing a lower cell, while one written at 255 does; every
+ *  byte written is written back. @return 0 when it is, -10 otherwise or
+ *  when an exchange failed. */
 PEXAN_API int16_t PEXAN_CALL check_24c01a(int16_t device);
+/** Read @p length bytes of a 24C02 (256 bytes) from @p address into
+ *  @p out (room for @p length bytes). @return 0, or -8 on any failure. */
 PEXAN_API int16_t PEXAN_CALL read_24c02(int16_t device, uint16_t address, int16_t length, uint8_t *out);
+/** Write @p length bytes of @p data at @p address of a 24C02.
+ *  @return 0, or -8 on any failure (the same code as reads). */
 PEXAN_API int16_t PEXAN_CALL write_24c02(int16_t device, uint16_t address, int16_t length, const uint8_t *data);
+/** Whether the card is exactly a 24C02: its top byte (255) is written
+ *  without changing a lower cell, while one written at 511 does; every
+ *  byte written is written back. @return 0 when it is, -10 otherwise or
+ *  when an exchange failed. */
 PEXAN_API int16_t PEXAN_CALL check_24c02(int16_t device);
+/** Read @p length bytes of a 24C04 (512 bytes) from @p address into
+ *  @p out (room for @p length bytes). @return 0, or -8 on any failure. */
 PEXAN_API int16_t PEXAN_CALL read_24c04(int16_t device, uint16_t address, int16_t length, uint8_t *out);
+/** Write @p length bytes of @p data at @p address of a 24C04.
+ *  @return 0, or -8 on any failure (the same code as reads). */
 PEXAN_API int16_t PEXAN_CALL write_24c04(int16_t device, uint16_t address, int16_t length, const uint8_t *data);
+/** Whether the card is exactly a 24C04: its top byte (511) is written
+ *  without changing a lower cell, while one written at 1023 does; every
+ *  byte written is written back. @return 0 when it is, -10 otherwise or
+ *  when an exchange failed. */
 PEXAN_API int16_t PEXAN_CALL check_24c04(int16_t device);
+/** Read @p length bytes of a 24C08 (1024 bytes) from @p address into
+ *  @p out (room for @p length bytes). @return 0, or -8 on any failure. */
 PEXAN_API int16_t PEXAN_CALL read_24c08(int16_t device, uint16_t address, int16_t length, uint8_t *out);
+/** Write @p length bytes of @p data at @p address of a 24C08.
+ *  @return 0, or -8 on any failure (the same code as reads). */
 PEXAN_API int16_t PEXAN_CALL write_24c08(int16_t device, uint16_t address, int16_t length, const uint8_t *data);
+/** Whether the card is exactly a 24C08: its top byte (1023) is written
+ *  without changing a lower cell, while one written at 2047 does; every
+ *  byte written is written back. @return 0 when it is, -10 otherwise or
+ *  when an exchange failed. */
 PEXAN_API int16_t PEXAN_CALL check_24c08(int16_t device);
+/** Read @p length bytes of a 24C16 (2048 bytes) from @p address into
+ *  @p out (room for @p length bytes). @return 0, or -8 on any failure. */
 PEXAN_API int16_t PEXAN_CALL read_24c16(int16_t device, uint16_t address, int16_t length, uint8_t *out);
+/** Write @p length bytes of @p data at @p address of a 24C16.
+ *  @return 0, or -8 on any failure (the same code as reads). */
 PEXAN_API int16_t PEXAN_CALL write_24c16(int16_t device, uint16_t address, int16_t length, const uint8_t *data);
+/** Whether the card is exactly a 24C16: its top byte (2047) is written
+ *  without changing a lower cell, while one written at 4095 does; every
+ *  byte written (and byte 15, which the larger probe's address can reach)
+ *  is written back. @return 0 when it is, -10 otherwise or when an
+ *  exchange failed. */
 PEXAN_API int16_t PEXAN_CALL check_24c16(int16_t device);
+/** Read @p length bytes of a 24C32 (4096 bytes) from @p address into
+ *  @p out (room for @p length bytes). @return 0, or -8 on any failure. */
 PEXAN_API int16_t PEXAN_CALL read_24c32(int16_t device, uint16_t address, int16_t length, uint8_t *out);
+/** Write @p length bytes of @p data at @p address of a 24C32.
+ *  @return 0, or -8 on any failure (the same code as reads). */
 PEXAN_API int16_t PEXAN_CALL write_24c32(int16_t device, uint16_t address, int16_t length, const uint8_t *data);
+/** Whether the card is exactly a 24C32: its top byte (4095) is written
+ *  without changing a lower cell, while one written at 8191 does; every
+ *  byte written is written back. @return 0 when it is, -10 otherwise or
+ *  when an exchange failed. */
 PEXAN_API int16_t PEXAN_CALL check_24c32(int16_t device);
+/** Read @p length bytes of a 24C64 (8192 bytes) from @p address into
+ *  @p out (room for @p length bytes). @return 0, or -8 on any failure. */
 PEXAN_API int16_t PEXAN_CALL read_24c64(int16_t device, uint16_t address, int16_t length, uint8_t *out);
+/** Write @p length bytes of @p data at @p address of a 24C64.
+ *  @return 0, or -8 on any failure (the same code as reads). */
 PEXAN_API int16_t PEXAN_CALL write_24c64(int16_t device, uint16_t address, int16_t length, const uint8_t *data);
+/** Whether the card holds at least 8192 bytes, by writing its top byte
+ *  and checking that no lower cell changed; every byte written is written
+ *  back. @return 0 when it does, -10 otherwise or when an exchange failed. */
 PEXAN_API int16_t PEXAN_CALL check_24c64(int16_t device);
 /** @} */
 
@@ -338,12 +396,26 @@ PEXAN_API int16_t PEXAN_CALL check_cardtype(int16_t device);
 
 /**
  * @defgroup des DES
- * Single DES (FIPS 46-3), ECB, a last partial block padded with zero bytes.
- * @p out receives ceil(length / 8) x 8 bytes and may be the same as or
- * overlap @p data. Safe on any thread. Both return 0.
+ * Single DES (FIPS 46-3) in ECB mode; a last partial block is padded with
+ * zero bytes. Need no reader and are safe on any thread.
  * @{
  */
+/**
+ * Encrypt @p length bytes of @p data with an 8-byte @p key (parity bits
+ * ignored).
+ * @param out  Receives ceil(@p length / 8) x 8 bytes; may be the same as,
+ *             or overlap, @p data. A length of 0 writes nothing.
+ * @return 0.
+ */
 PEXAN_API int16_t PEXAN_CALL encrypt(const uint8_t *key, const uint8_t *data, uint16_t length, uint8_t *out);
+/**
+ * Decrypt @p length bytes of @p data with an 8-byte @p key (parity bits
+ * ignored); @p length is normally a multiple of 8, a partial last block is
+ * zero-padded as by encrypt().
+ * @param out  Receives ceil(@p length / 8) x 8 bytes; may be the same as,
+ *             or overlap, @p data. A length of 0 writes nothing.
+ * @return 0.
+ */
 PEXAN_API int16_t PEXAN_CALL decrypt(const uint8_t *key, const uint8_t *data, uint16_t length, uint8_t *out);
 /** @} */
 
