@@ -1,10 +1,12 @@
 // Generator of the gate networks for the bit-sliced DES S-boxes.
 //
-// Not part of the build; run by hand when the circuits are to be redone:
+// Not part of the library; run by hand when the circuits are to be redone:
 //   g++ -std=c++20 -O2 -o gen library/cipher/tools/gen_sbox_circuits.cpp
 //   ./gen [trials] > library/cipher/des_sbox_circuits.h
-// The shipped header is `./gen 2500` (about 13 minutes on one core; the seed
-// is fixed, so the same standard library gives the same circuits).
+//   ./gen --ternary library/cipher/des_sbox_circuits.h [trials] > library/cipher/des_sbox_lut3.h
+// The shipped headers are `./gen 2500` (about 13 minutes on one core) and
+// `./gen --ternary ... 2000` (a second; the cipher tests run it and compare).
+// The seeds are fixed, so the same standard library gives the same circuits.
 //
 // Each S-box output bit is a function of six inputs, held as a 64-bit truth
 // table. A circuit is built by splitting a function on one input v into the
@@ -19,10 +21,14 @@
 #include "../des_tables.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,9 +207,278 @@ std::string name(int i) {
     return "t" + std::to_string(i);
 }
 
+// ---- Three-input networks (for vpternlog) ----
+//
+// Folded from the two-input networks, read back from the header written
+// above: a gate disappears into the gates that use it wherever each of them
+// then still reads at most three signals, and the gate becomes one look-up of
+// three inputs. Each "o ^= t" is a gate of its own (o its old value), so the
+// last gate of an output folds into it. Gates are offered for folding in an
+// order shuffled with a fixed seed; the fewest gates of many orders are kept.
+
+struct Net {
+    // Signals 0-5: a1..a6; 6-9: o1..o4 as they were; then the gates in the
+    // header's order; the last four are o1..o4 ^= their gate.
+    std::vector<Gate> g;
+    std::vector<std::string> names;
+};
+constexpr int kFirstGate = 10;
+
+using Leaves = std::bitset<128>;  // a set of signals
+
+[[noreturn]] void bad_input(const std::string &line) {
+    std::fprintf(stderr, "cannot read: %s\n", line.c_str());
+    std::exit(1);
+}
+
+// The eight networks of a header written by this program.
+std::vector<Net> read_networks(const char *path) {
+    std::ifstream in(path);
+    if (!in) bad_input(path);
+    std::vector<Net> nets;
+    std::string line;
+    Net *net = nullptr;
+    int out_gate[4] = {};
+    auto index = [&](const std::string &name) {
+        for (int i = 0; i < static_cast<int>(net->names.size()); ++i)
+            if (net->names[i] == name) return i;
+        bad_input(name);
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("inline void sbox", 0) == 0) {
+            nets.emplace_back();
+            net = &nets.back();
+            for (int i = 0; i < 6; ++i) net->names.push_back("a" + std::to_string(i + 1));
+            for (int i = 0; i < 4; ++i) net->names.push_back("o" + std::to_string(i + 1));
+            net->g.resize(kFirstGate, {0, IN, -1, -1});
+            continue;
+        }
+        if (!net) continue;
+        char lhs[16], x[16], y[16], op[4];
+        if (std::sscanf(line.c_str(), " const V %15s = andnot(%15[^,], %15[^)]);", lhs, x, y) == 3) {
+            net->g.push_back({0, ANDN, index(x), index(y)});
+        } else if (std::sscanf(line.c_str(), " const V %15s = ~%15[^;];", lhs, x) == 2) {
+            net->g.push_back({0, NOT, index(x), -1});
+        } else if (std::sscanf(line.c_str(), " const V %15s = %15s %3s %15[^;];", lhs, x, op, y) == 4) {
+            const Op o = op[0] == '&' ? AND : op[0] == '|' ? OR : op[0] == '^' ? XOR : IN;
+            if (o == IN) bad_input(line);
+            net->g.push_back({0, o, index(x), index(y)});
+        } else if (std::sscanf(line.c_str(), " o%15[0-9] ^= %15[^;];", lhs, x) == 2) {
+            out_gate[std::atoi(lhs) - 1] = index(x);
+            if (lhs[0] == '4') {
+                for (int k = 0; k < 4; ++k) net->g.push_back({0, XOR, 6 + k, out_gate[k]});
+                net = nullptr;
+            }
+            continue;
+        } else {
+            continue;
+        }
+        net->names.push_back(lhs);
+    }
+    if (nets.size() != 8) bad_input(path);
+    for (const Net &n : nets)
+        if (n.g.size() > Leaves().size()) bad_input("a network too large");
+    return nets;
+}
+
+// The signals each gate reads once the gates marked `folded` are inlined.
+std::vector<Leaves> leaves_of(const Net &net, const std::vector<bool> &folded) {
+    const size_t n = net.g.size();
+    std::vector<Leaves> leaves(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Gate &g = net.g[i];
+        if (g.op == IN) continue;
+        for (int c : {g.a, g.b}) {
+            if (c < 0) continue;
+            if (folded[c])
+                leaves[i] |= leaves[c];
+            else
+                leaves[i].set(c);
+        }
+    }
+    return leaves;
+}
+
+int count(const Leaves &l) { return static_cast<int>(l.count()); }
+
+bool fits(const Net &net, const std::vector<bool> &folded) {
+    const auto leaves = leaves_of(net, folded);
+    for (size_t i = kFirstGate; i < net.g.size(); ++i)
+        if (!folded[i] && count(leaves[i]) > 3) return false;
+    return true;
+}
+
+std::vector<bool> fold(const Net &net, int trials, std::mt19937_64 &rng) {
+    const int n = static_cast<int>(net.g.size());
+    std::vector<int> order;
+    for (int i = kFirstGate; i < n - 4; ++i) order.push_back(i);
+    std::vector<bool> best;
+    int best_kept = 1 << 30;
+    for (int t = 0; t < trials; ++t) {
+        std::shuffle(order.begin(), order.end(), rng);
+        std::vector<bool> folded(n, false);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int i : order) {
+                if (folded[i]) continue;
+                folded[i] = true;
+                if (fits(net, folded))
+                    changed = true;
+                else
+                    folded[i] = false;
+            }
+        }
+        const int kept = n - kFirstGate - static_cast<int>(std::count(folded.begin(), folded.end(), true));
+        if (kept < best_kept) {
+            best_kept = kept;
+            best = folded;
+        }
+    }
+    return best;
+}
+
+// Truth table (8 bits, vpternlog's order: bit 4a+2b+c) of gate i over its
+// leaves; `leaf` gives each leaf its column (0xF0, 0xCC, 0xAA).
+uint8_t table_of(const Net &net, const std::vector<bool> &folded, int i, const std::vector<int> &leaf) {
+    if (i != -1 && leaf[i] >= 0) return static_cast<uint8_t>(leaf[i]);
+    const Gate &g = net.g[i];
+    const uint8_t x = table_of(net, folded, g.a, leaf);
+    const uint8_t y = g.b >= 0 ? table_of(net, folded, g.b, leaf) : 0;
+    switch (g.op) {
+        case AND: return x & y;
+        case OR: return x | y;
+        case XOR: return x ^ y;
+        case ANDN: return static_cast<uint8_t>(x & ~y);
+        case NOT: return static_cast<uint8_t>(~x);
+        case IN: break;
+    }
+    bad_input("input without a column");
+}
+
+struct Lut {
+    uint8_t f;
+    int in[3];
+    int gate;  // in the network
+};
+
+// The kept gates as look-ups, in order, checked against the S-box.
+std::vector<Lut> to_luts(const Net &net, const std::vector<bool> &folded, int s) {
+    const int n = static_cast<int>(net.g.size());
+    const auto leaves = leaves_of(net, folded);
+    std::vector<Lut> luts;
+    for (int i = kFirstGate; i < n; ++i) {
+        if (folded[i]) continue;
+        std::vector<int> leaf(n, -1), in;
+        const uint8_t columns[3] = {0xF0, 0xCC, 0xAA};
+        for (int j = 0; j < n; ++j)
+            if (leaves[i][j]) {
+                leaf[j] = columns[in.size()];
+                in.push_back(j);
+            }
+        while (in.size() < 3) in.push_back(in.back());  // unused: the table ignores it
+        const Gate &g = net.g[i];
+        const uint8_t x = table_of(net, folded, g.a, leaf);
+        const uint8_t y = g.b >= 0 ? table_of(net, folded, g.b, leaf) : 0;
+        uint8_t f = 0;
+        switch (g.op) {
+            case AND: f = x & y; break;
+            case OR: f = x | y; break;
+            case XOR: f = x ^ y; break;
+            case ANDN: f = static_cast<uint8_t>(x & ~y); break;
+            case NOT: f = static_cast<uint8_t>(~x); break;
+            case IN: break;
+        }
+        luts.push_back({f, {in[0], in[1], in[2]}, i});
+    }
+    // Run the look-ups on all 64 inputs, with the outputs' old values 0 and
+    // all ones.
+    for (uint64_t old : {uint64_t{0}, ~uint64_t{0}}) {
+        std::vector<uint64_t> v(n, 0);
+        for (int i = 0; i < 6; ++i) v[i] = input_tt(i);
+        for (int k = 0; k < 4; ++k) v[6 + k] = old;
+        int at = 0;
+        for (int i = kFirstGate; i < n; ++i) {
+            if (folded[i]) continue;
+            const Lut &l = luts[at++];
+            uint64_t r = 0;
+            for (int m = 0; m < 8; ++m)
+                if ((l.f >> m) & 1)
+                    r |= ((m & 4) ? v[l.in[0]] : ~v[l.in[0]]) & ((m & 2) ? v[l.in[1]] : ~v[l.in[1]]) &
+                         ((m & 1) ? v[l.in[2]] : ~v[l.in[2]]);
+            v[i] = r;
+        }
+        for (int k = 0; k < 4; ++k) {
+            uint64_t want = 0;
+            for (unsigned x = 0; x < 64; ++x)
+                if ((pexan::des::tables::sbox(s, x) >> (3 - k)) & 1) want |= uint64_t{1} << x;
+            if (v[n - 4 + k] != (want ^ old)) { std::fprintf(stderr, "S%d: folded network wrong\n", s + 1); std::exit(1); }
+        }
+    }
+    return luts;
+}
+
+int ternary_main(const char *two_input_header, int trials) {
+    const auto nets = read_networks(two_input_header);
+    std::mt19937_64 rng(20261217);
+    std::printf(
+        "// Generated by tools/gen_sbox_circuits.cpp (./gen --ternary des_sbox_circuits.h %d)\n"
+        "// from the two-input networks of des_sbox_circuits.h; do not edit. Each\n"
+        "// function computes one S-box of DES with look-ups of three inputs,\n"
+        "// lut<F>(x, y, z) = bit 4x+2y+z of F (vpternlog's order), on bit-slice\n"
+        "// words; inputs and outputs as in des_sbox_circuits.h, each output\n"
+        "// XORed into its destination by its last look-up. lut<F> on any word\n"
+        "// type is below; a wider word brings its own one-instruction form.\n"
+        "// Include only inside an unnamed namespace.\n\n"
+        "// Any F on words with &, | and ~: the OR of the minterms F holds.\n"
+        "template <unsigned F, class V>\n"
+        "inline V lut(V x, V y, V z) {\n"
+        "    V r = x & ~x;\n"
+        "    for (unsigned m = 0; m < 8; ++m)\n"
+        "        if ((F >> m) & 1) r = r | (((m & 4) ? x : ~x) & ((m & 2) ? y : ~y) & ((m & 1) ? z : ~z));\n"
+        "    return r;\n"
+        "}\n\n"
+        "namespace lut3 {\n\n",
+        trials);
+    int total = 0, total2 = 0;
+    for (int s = 0; s < 8; ++s) {
+        const Net &net = nets[s];
+        const auto luts = to_luts(net, fold(net, trials, rng), s);
+        const int n = static_cast<int>(net.g.size());
+        const int two = n - kFirstGate - 4;  // the two-input count leaves out the outputs' XORs
+        total += static_cast<int>(luts.size());
+        total2 += two;
+        std::fprintf(stderr, "S%d: %zu three-input gates (two-input: %d, and 4 XORs into the outputs)\n", s + 1,
+                     luts.size(), two);
+        std::printf("// S%d: %zu gates, the outputs' XORs included\n", s + 1, luts.size());
+        std::printf("template <class V>\ninline void sbox%d(V a1, V a2, V a3, V a4, V a5, V a6, V &o1, V &o2, V &o3, V &o4) {\n", s + 1);
+        std::vector<std::string> name(net.names);
+        int next = 1;
+        for (const Lut &l : luts) {
+            std::string call = "lut<0x";
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", l.f);
+            call += std::string(hex) + ">(" + name[l.in[0]] + ", " + name[l.in[1]] + ", " + name[l.in[2]] + ")";
+            const int i = static_cast<int>(&l - luts.data());
+            if (i >= static_cast<int>(luts.size()) - 4) {
+                std::printf("    o%d = %s;\n", i - static_cast<int>(luts.size()) + 5, call.c_str());
+                continue;
+            }
+            // Kept gates are numbered afresh in order.
+            name[l.gate] = "u" + std::to_string(next++);
+            std::printf("    const V %s = %s;\n", name[l.gate].c_str(), call.c_str());
+        }
+        std::printf("}\n\n");
+    }
+    std::fprintf(stderr, "total %d, average %.1f (two-input: %d and 32 XORs)\n", total, total / 8.0, total2);
+    std::printf("}  // namespace lut3\n\n// Total %d gates, %.1f per S-box.\n", total, total / 8.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--ternary") == 0)  // three-input networks (below)
+        return ternary_main(argv[2], argc > 3 ? std::atoi(argv[3]) : 2000);
     const int trials = argc > 1 ? std::atoi(argv[1]) : 2500;
     std::mt19937_64 rng(20240611);
     std::printf(
