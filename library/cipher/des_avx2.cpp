@@ -26,6 +26,7 @@ inline V256 andnot(V256 a, V256 b) { return {_mm256_andnot_si256(b.v, a.v)}; }
 
 struct OpsAvx2 {
     using V = V256;
+    static constexpr bool kLut3 = false;
     static constexpr size_t kWords = 4;
     static V load(const uint8_t *p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p))}; }
     static void store(uint8_t *p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v.v); }

@@ -1,14 +1,15 @@
-// Bit-sliced DES, shared by the 64-bit and the AVX2 engine.
+// Bit-sliced DES, shared by the 64-bit, AVX2 and AVX-512 engines.
 //
 // A batch of blocks is transposed so that word i holds bit i of every block
 // (one block per bit of a 64-bit lane, Ops::kWords lanes a word). IP, E, P,
 // the key schedule and IP^-1 then only say which word to take, and the
-// S-boxes are gate networks (des_sbox_circuits.h) working on all blocks at
+// S-boxes are gate networks (des_sbox_circuits.h, or des_sbox_lut3.h where
+// a word has a one-instruction three-input gate) working on all blocks at
 // once. There is no look-up and no branch that depends on the key or the
 // data: this engine is constant-time.
 //
-// Everything here has internal linkage: the AVX2 file compiles it with AVX2
-// enabled, and no copy of it may be shared with code built without.
+// Everything here has internal linkage: the AVX2 and AVX-512 files compile it
+// for their units, and no copy of it may be shared with code built without.
 #ifndef PEXAN_CIPHER_DES_BITSLICE_H
 #define PEXAN_CIPHER_DES_BITSLICE_H
 
@@ -26,6 +27,7 @@ namespace {
 inline uint64_t andnot(uint64_t x, uint64_t y) { return x & ~y; }
 
 #include "des_sbox_circuits.h"
+#include "des_sbox_lut3.h"
 
 namespace bs {
 
@@ -57,7 +59,7 @@ constexpr Maps MAPS = [] {
 }();
 
 // One S-box of a round: L ^= its share of f(R, K).
-template <int S, class V>
+template <int S, bool Lut3, class V>
 inline void sbox_step(const V *r, V *l, const V *k, const uint8_t *kb) {
     constexpr int b = 6 * S;
     const V a1 = r[MAPS.e[b + 0]] ^ k[kb[b + 0]];
@@ -70,19 +72,32 @@ inline void sbox_step(const V *r, V *l, const V *k, const uint8_t *kb) {
     V &o2 = l[MAPS.pinv[4 * S + 1]];
     V &o3 = l[MAPS.pinv[4 * S + 2]];
     V &o4 = l[MAPS.pinv[4 * S + 3]];
-    if constexpr (S == 0) sbox1(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
-    if constexpr (S == 1) sbox2(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
-    if constexpr (S == 2) sbox3(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
-    if constexpr (S == 3) sbox4(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
-    if constexpr (S == 4) sbox5(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
-    if constexpr (S == 5) sbox6(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
-    if constexpr (S == 6) sbox7(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
-    if constexpr (S == 7) sbox8(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+    if constexpr (Lut3) {
+        if constexpr (S == 0) lut3::sbox1(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 1) lut3::sbox2(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 2) lut3::sbox3(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 3) lut3::sbox4(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 4) lut3::sbox5(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 5) lut3::sbox6(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 6) lut3::sbox7(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 7) lut3::sbox8(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+    } else {
+        if constexpr (S == 0) sbox1(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 1) sbox2(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 2) sbox3(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 3) sbox4(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 4) sbox5(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 5) sbox6(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 6) sbox7(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+        if constexpr (S == 7) sbox8(a1, a2, a3, a4, a5, a6, o1, o2, o3, o4);
+    }
 }
 
 // Ops: the word type V with & | ^ ~ and andnot(x, y) = x & ~y, and
 //   kWords (64-bit lanes a word), load/store of kWords*8 bytes,
-//   splat (a 64-bit value in every lane), shl<n>/shr<n> within each lane.
+//   splat (a 64-bit value in every lane), shl<n>/shr<n> within each lane,
+//   kLut3: whether lut<F>(x, y, z) is one instruction (then the S-boxes are
+//   the three-input networks).
 template <class Ops>
 struct Engine {
     using V = typename Ops::V;
@@ -118,14 +133,15 @@ struct Engine {
     static void rounds(V *l, V *r, const V *k, bool decrypt) {
         for (int i = 0; i < 16; ++i) {
             const uint8_t *kb = MAPS.key_bit[decrypt ? 15 - i : i];
-            sbox_step<0>(r, l, k, kb);
-            sbox_step<1>(r, l, k, kb);
-            sbox_step<2>(r, l, k, kb);
-            sbox_step<3>(r, l, k, kb);
-            sbox_step<4>(r, l, k, kb);
-            sbox_step<5>(r, l, k, kb);
-            sbox_step<6>(r, l, k, kb);
-            sbox_step<7>(r, l, k, kb);
+            constexpr bool t = Ops::kLut3;
+            sbox_step<0, t>(r, l, k, kb);
+            sbox_step<1, t>(r, l, k, kb);
+            sbox_step<2, t>(r, l, k, kb);
+            sbox_step<3, t>(r, l, k, kb);
+            sbox_step<4, t>(r, l, k, kb);
+            sbox_step<5, t>(r, l, k, kb);
+            sbox_step<6, t>(r, l, k, kb);
+            sbox_step<7, t>(r, l, k, kb);
             V *swap = l;
             l = r;
             r = swap;

@@ -7,6 +7,7 @@ namespace {
 
 struct Ops64 {
     using V = uint64_t;
+    static constexpr bool kLut3 = false;
     static constexpr size_t kWords = 1;
     static V load(const uint8_t *p) { return bytes::load_le(p); }
     static void store(uint8_t *p, V v) { bytes::store_le(p, v); }

@@ -32,13 +32,24 @@ struct PathCase {
     const char *name;
 };
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
-constexpr PathCase kAllPaths[] = {
-    {Path::table, "table"},
-    {Path::bitslice64, "bitslice64"},
-    {Path::avx2, "avx2"},
-    {Path::automatic, "automatic"},
-    {Path::automatic_no_avx2, "automatic_no_avx2"},
-};
+
+// Every engine and automatic choice this machine can run (the test names
+// carry the engine's name); the vector engines only where the CPU has them.
+std::vector<PathCase> runnable_paths() {
+    const PathCase all[] = {
+        {Path::table, "table"},
+        {Path::bitslice64, "bitslice64"},
+        {Path::avx2, "avx2"},
+        {Path::avx512, "avx512"},
+        {Path::automatic, "automatic"},
+        {Path::automatic_no_avx2, "automatic_no_avx2"},
+        {Path::automatic_no_avx512, "automatic_no_avx512"},
+    };
+    std::vector<PathCase> runnable;
+    for (const PathCase &c : all)
+        if (pexan::des::available(c.path)) runnable.push_back(c);
+    return runnable;
+}
 
 Bytes be(uint64_t v) {
     Bytes b(8);
@@ -78,21 +89,19 @@ Bytes random_bytes(std::mt19937_64 &rng, size_t n) {
 
 class DesPath : public ::testing::TestWithParam<PathCase> {
 protected:
-    void SetUp() override {
-        if (!pexan::des::available(GetParam().path)) GTEST_SKIP() << "engine not available on this CPU";
-    }
     Path path() const { return GetParam().path; }
     // Batch size of the engine (1 for the table), to fill every lane.
     size_t lanes() const {
         switch (GetParam().path) {
             case Path::bitslice64: return pexan::des::kBs64Blocks;
             case Path::avx2: return pexan::des::kAvx2Blocks;
+            case Path::avx512: return pexan::des::kAvx512Blocks;
             default: return 1;
         }
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, DesPath, ::testing::ValuesIn(kAllPaths),
+INSTANTIATE_TEST_SUITE_P(Engines, DesPath, ::testing::ValuesIn(runnable_paths()),
                          [](const auto &p) { return std::string(p.param.name); });
 
 void check_vectors(Path path, size_t lanes, const des_kat::Vector *v, size_t n, const char *table) {
@@ -131,7 +140,7 @@ TEST_P(DesPath, Fips81Example) {
 // Lengths around every batch edge, and a random sample up to 65535.
 std::vector<size_t> sample_lengths(std::mt19937_64 &rng) {
     std::vector<size_t> lengths = {0, 1, 5, 7, 8, 9, 13, 16, 17, 63, 64, 65, 8000, 8001, 65535, 65528, 65529};
-    for (size_t batch : {size_t{8}, size_t{64}, size_t{256}})
+    for (size_t batch : {size_t{8}, size_t{64}, size_t{256}, size_t{512}})
         for (size_t k : {size_t{1}, size_t{2}, size_t{3}, size_t{4}})
             for (long d : {-9L, -8L, -1L, 0L, 1L, 7L, 8L})
                 lengths.push_back(static_cast<size_t>(static_cast<long>(k * batch * 8) + d));
@@ -330,9 +339,10 @@ TEST(DesExports, ThreadsAtOnce) {
 
 // ---- Internals ----
 
-// Each generated S-box circuit against the FIPS 46-3 table, on all 64 inputs
-// at once (64-bit words as truth tables).
-TEST(DesInternals, SboxCircuitsMatchTheStandard) {
+// Each generated S-box network (two-input gates, and three-input ones with
+// the portable lut) against the FIPS 46-3 table, on all 64 inputs at once
+// (64-bit words as truth tables), XORed into outputs that held a pattern.
+TEST(DesInternals, SboxNetworksMatchTheStandard) {
     using namespace pexan::des;
     uint64_t in[6] = {};
     for (unsigned x = 0; x < 64; ++x)
@@ -340,16 +350,36 @@ TEST(DesInternals, SboxCircuitsMatchTheStandard) {
             if ((x >> (5 - v)) & 1) in[v] |= uint64_t{1} << x;
     using Fn = void (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t &, uint64_t &,
                         uint64_t &, uint64_t &);
-    const Fn boxes[8] = {sbox1<uint64_t>, sbox2<uint64_t>, sbox3<uint64_t>, sbox4<uint64_t>,
-                         sbox5<uint64_t>, sbox6<uint64_t>, sbox7<uint64_t>, sbox8<uint64_t>};
-    for (int s = 0; s < 8; ++s) {
-        uint64_t o[4] = {};
-        boxes[s](in[0], in[1], in[2], in[3], in[4], in[5], o[0], o[1], o[2], o[3]);
-        for (unsigned x = 0; x < 64; ++x)
-            for (int k = 0; k < 4; ++k)
-                EXPECT_EQ((o[k] >> x) & 1, static_cast<uint64_t>((tables::sbox(s, x) >> (3 - k)) & 1))
-                    << "S" << s + 1 << " input " << x << " output bit " << k;
-    }
+    const struct {
+        const char *name;
+        Fn boxes[8];
+    } networks[] = {
+        {"two-input", {sbox1<uint64_t>, sbox2<uint64_t>, sbox3<uint64_t>, sbox4<uint64_t>, sbox5<uint64_t>,
+                       sbox6<uint64_t>, sbox7<uint64_t>, sbox8<uint64_t>}},
+        {"three-input", {lut3::sbox1<uint64_t>, lut3::sbox2<uint64_t>, lut3::sbox3<uint64_t>, lut3::sbox4<uint64_t>,
+                         lut3::sbox5<uint64_t>, lut3::sbox6<uint64_t>, lut3::sbox7<uint64_t>, lut3::sbox8<uint64_t>}},
+    };
+    const uint64_t before[4] = {0, ~uint64_t{0}, 0x0123456789ABCDEFull, 0xF0F0F0F00F0F0F0Full};
+    for (const auto &net : networks)
+        for (int s = 0; s < 8; ++s) {
+            uint64_t o[4] = {before[0], before[1], before[2], before[3]};
+            net.boxes[s](in[0], in[1], in[2], in[3], in[4], in[5], o[0], o[1], o[2], o[3]);
+            for (unsigned x = 0; x < 64; ++x)
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(((o[k] ^ before[k]) >> x) & 1,
+                              static_cast<uint64_t>((tables::sbox(s, x) >> (3 - k)) & 1))
+                        << net.name << " S" << s + 1 << " input " << x << " output bit " << k;
+        }
+}
+
+// The portable lut<F> is the table F in vpternlog's order: bit 4x+2y+z.
+TEST(DesInternals, PortableLutFollowsTheTable) {
+    const uint64_t x = 0xF0, y = 0xCC, z = 0xAA;
+    EXPECT_EQ(pexan::des::lut<0x96>(x, y, z), uint64_t{0x96});
+    EXPECT_EQ(pexan::des::lut<0x00>(x, y, z), uint64_t{0});
+    EXPECT_EQ(pexan::des::lut<0xFF>(x, y, z) & 0xFF, uint64_t{0xFF});
+    EXPECT_EQ(pexan::des::lut<0xCA>(x, y, z), ((x & y) | (~x & z)) & 0xFF);  // x ? y : z
+    EXPECT_EQ(pexan::des::lut<0x80>(x, y, z), x & y & z);
 }
 
 // The table engine's key schedule against the subkeys written out bit by bit
@@ -421,19 +451,99 @@ TEST(DesInternals, TablePermutationsMatchTheStandard) {
     }
 }
 
+// Every split of a length between engines: across the batch sizes of all
+// of them and the table engine's range.
 TEST(DesInternals, AutomaticChoiceMatchesEveryEngine) {
     std::mt19937_64 rng(12);
     const Bytes key = random_bytes(rng, 8);
-    for (size_t blocks = 1; blocks <= 600; blocks += (blocks < 80 ? 1 : 37)) {
+    for (size_t blocks = 1; blocks <= 2200; blocks += (blocks < 80 ? 1 : blocks < 600 ? 37 : 59)) {
         const Bytes data = random_bytes(rng, 8 * blocks - (blocks % 3));
-        const Bytes expect = run(Path::table, key, data, false);
-        EXPECT_EQ(run(Path::automatic, key, data, false), expect) << blocks;
-        EXPECT_EQ(run(Path::automatic_no_avx2, key, data, false), expect) << blocks;
-        EXPECT_EQ(run(Path::bitslice64, key, data, false), expect) << blocks;
-        if (pexan::des::available(Path::avx2)) {
-            EXPECT_EQ(run(Path::avx2, key, data, false), expect) << blocks;
-        }
+        const Bytes expect = reference(key.data(), data.data(), data.size(), false);
+        for (const PathCase &c : runnable_paths()) EXPECT_EQ(run(c.path, key, data, false), expect) << c.name << " " << blocks;
     }
+}
+
+// ---- The table engine's key cache ----
+
+// After a key has been cached, a key that differs in any one of the 56 bits
+// DES uses gets its own schedule; one that differs only in parity bits
+// shares it. Checked against a schedule made afresh each time.
+TEST(DesKeyCache, EveryKeyBitIsCompared) {
+    std::mt19937_64 rng(21);
+    const Bytes key = random_bytes(rng, 8);
+    auto fresh = [](const Bytes &k) {
+        pexan::des::TableKey ks;
+        pexan::des::table_key(k.data(), ks);
+        return ks;
+    };
+    auto same = [](const pexan::des::TableKey &a, const pexan::des::TableKey &b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    const pexan::des::TableKey base = fresh(key);
+    for (int bit = 0; bit < 64; ++bit) {
+        ASSERT_TRUE(same(pexan::des::table_key_cached(key.data()), base));
+        Bytes other(key);
+        other[bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+        const pexan::des::TableKey &got = pexan::des::table_key_cached(other.data());
+        EXPECT_TRUE(same(got, fresh(other))) << "bit " << bit;
+        EXPECT_EQ(same(got, base), bit % 8 == 7) << "bit " << bit;  // the last bit of a byte is parity
+    }
+}
+
+// Short calls alternating between keys, decrypting with the other key in
+// between: every call uses its own key.
+TEST(DesKeyCache, AlternatingKeysOnShortCalls) {
+    std::mt19937_64 rng(22);
+    const Bytes k1 = random_bytes(rng, 8), k2 = random_bytes(rng, 8);
+    for (int i = 0; i < 50; ++i) {
+        const Bytes &key = (i % 3 == 0) ? k2 : k1;
+        const Bytes data = random_bytes(rng, 1 + rng() % 64);
+        const bool decrypt = (i % 2) == 1;
+        ASSERT_EQ(run(Path::automatic, key, data, decrypt), reference(key.data(), data.data(), data.size(), decrypt))
+            << i;
+    }
+}
+
+// What the thread's end does: the key and the schedule are overwritten,
+// and the next call makes the schedule again.
+TEST(DesKeyCache, ForgetWipesTheScheduleAndTheKey) {
+    const uint8_t key[8] = {0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
+    const pexan::des::TableKey &cached = pexan::des::table_key_cached(key);
+    pexan::des::TableKey expect;
+    pexan::des::table_key(key, expect);
+    ASSERT_EQ(std::memcmp(&cached, &expect, sizeof expect), 0);
+    pexan::des::table_key_forget();
+    for (uint64_t w : cached.round) EXPECT_EQ(w, 0u);
+    const uint8_t zero_key[8] = {};
+    pexan::des::TableKey zero_schedule;
+    pexan::des::table_key(zero_key, zero_schedule);
+    // An all-zero key must not pass for the wiped one.
+    EXPECT_EQ(std::memcmp(&pexan::des::table_key_cached(zero_key), &zero_schedule, sizeof zero_schedule), 0);
+    EXPECT_EQ(std::memcmp(&pexan::des::table_key_cached(key), &expect, sizeof expect), 0);
+}
+
+// Each thread keeps its own key: threads on short calls with different keys
+// at once.
+TEST(DesKeyCache, ThreadsKeepTheirOwnKeys) {
+    std::mt19937_64 rng(23);
+    const Bytes data = random_bytes(rng, 8);
+    std::vector<Bytes> keys, expect;
+    for (int t = 0; t < 4; ++t) {
+        keys.push_back(random_bytes(rng, 8));
+        expect.push_back(reference(keys.back().data(), data.data(), 8, false));
+    }
+    std::vector<int> failures(keys.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < keys.size(); ++t)
+        threads.emplace_back([&, t] {
+            uint8_t out[8];
+            for (int i = 0; i < 20000; ++i) {
+                encrypt(keys[t].data(), data.data(), 8, out);
+                if (!std::equal(out, out + 8, expect[t].begin())) ++failures[t];
+            }
+        });
+    for (auto &th : threads) th.join();
+    for (size_t t = 0; t < keys.size(); ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 }  // namespace
