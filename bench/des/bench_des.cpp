@@ -1,6 +1,8 @@
 // bench_des: DES throughput of the encrypt export and of each engine, side
 // by side with OpenSSL's table DES (DES_set_key_unchecked + DES_ecb_encrypt,
-// one core) in the same run. Prints figures and ratios; judges nothing.
+// one core) in the same run. Each figure is the median of five runs, the
+// runs of the compared functions interleaved. Prints figures and ratios;
+// judges nothing. bench/des/run builds it and runs it on one core.
 //   bench_des [seconds per measurement, default 0.4]
 #include <openssl/des.h>
 
@@ -37,17 +39,22 @@ double rate_once(Fn &fn, double seconds) {
     return static_cast<double>(calls) / elapsed;
 }
 
-// The best of five runs of each, the runs of the functions interleaved, so
-// that a busy moment of the machine hits all of them alike.
+// The median of five runs of each, the runs of the functions interleaved,
+// so that a busy moment of the machine hits all of them alike.
 constexpr int kRuns = 5;
 template <class... Fn>
 std::array<double, sizeof...(Fn)> rates(Fn... fn) {
-    std::array<double, sizeof...(Fn)> best{};
+    std::array<std::array<double, kRuns>, sizeof...(Fn)> all{};
     for (int run = 0; run < kRuns; ++run) {
         size_t k = 0;
-        ((best[k] = std::max(best[k], rate_once(fn, g_seconds / kRuns)), ++k), ...);
+        ((all[k++][run] = rate_once(fn, g_seconds / kRuns)), ...);
     }
-    return best;
+    std::array<double, sizeof...(Fn)> median{};
+    for (size_t k = 0; k < sizeof...(Fn); ++k) {
+        std::sort(all[k].begin(), all[k].end());
+        median[k] = all[k][kRuns / 2];
+    }
+    return median;
 }
 template <class Fn>
 double rate(Fn fn) {
@@ -62,16 +69,23 @@ struct Buffers {
     }
 };
 
-// The measured calls: a fresh key each call (ours always runs its key
-// schedule; OpenSSL is given DES_set_key_unchecked each call likewise).
+// The measured calls. With `fresh_key` the key changes every call (ours
+// makes its schedule each time; OpenSSL is given DES_set_key_unchecked each
+// call likewise); without, the same key every call (ours reuses its cached
+// schedule; OpenSSL still sets its key each call, or with `openssl_once`
+// keeps one schedule, as a program holding it would).
 struct OpenSslCall {
     Buffers b;
     size_t length;
-    explicit OpenSslCall(size_t n) : b(n), length(n) {}
-    void operator()(size_t i) {
-        b.key[0] = static_cast<uint8_t>(i);
-        DES_key_schedule ks;
+    bool fresh_key, keep;
+    DES_key_schedule ks{};
+    explicit OpenSslCall(size_t n, bool fresh = true, bool openssl_once = false)
+        : b(n), length(n), fresh_key(fresh), keep(openssl_once) {
         DES_set_key_unchecked(reinterpret_cast<const_DES_cblock *>(b.key), &ks);
+    }
+    void operator()(size_t i) {
+        if (fresh_key) b.key[0] = static_cast<uint8_t>(i);
+        if (!keep) DES_set_key_unchecked(reinterpret_cast<const_DES_cblock *>(b.key), &ks);
         for (size_t at = 0; at + 8 <= length; at += 8)
             DES_ecb_encrypt(reinterpret_cast<const_DES_cblock *>(b.in.data() + at),
                             reinterpret_cast<DES_cblock *>(b.out.data() + at), &ks, DES_ENCRYPT);
@@ -82,10 +96,10 @@ struct OpenSslCall {
 struct ExportCall {
     Buffers b;
     size_t length;
-    bool dec;
-    ExportCall(size_t n, bool d) : b(n), length(n), dec(d) {}
+    bool dec, fresh_key;
+    ExportCall(size_t n, bool d, bool fresh = true) : b(n), length(n), dec(d), fresh_key(fresh) {}
     void operator()(size_t i) {
-        b.key[0] = static_cast<uint8_t>(i);
+        if (fresh_key) b.key[0] = static_cast<uint8_t>(i);
         (dec ? decrypt : encrypt)(b.key, b.in.data(), static_cast<uint16_t>(length), b.out.data());
         b.in[0] ^= b.out[0];
     }
@@ -108,33 +122,41 @@ double mbs(double calls, size_t length) { return calls * static_cast<double>(len
 }  // namespace
 
 int main(int argc, char **argv) {
+    using pexan::des::Path;
     if (argc > 1) g_seconds = std::max(0.05, std::atof(argv[1]));
-    const bool avx2 = pexan::des::available(pexan::des::Path::avx2);
-    std::printf("bench_des: single DES ECB, one core; AVX2 engine %s\n\n", avx2 ? "available" : "not available");
+    const bool avx2 = pexan::des::available(Path::avx2), avx512 = pexan::des::available(Path::avx512);
+    std::printf("bench_des: single DES ECB, one core, median of %d runs; AVX2 engine %s, AVX-512 engine %s\n\n", kRuns,
+                avx2 ? "available" : "not available", avx512 ? "available" : "not available");
 
     const auto big = rates(OpenSslCall(8000), ExportCall(8000, false), ExportCall(8000, true));
     const double o8000 = big[0], p8000 = big[1], d8000 = big[2];
     std::printf("8000-byte calls   OpenSSL %8.1f MB/s   ours %8.1f MB/s (decrypt %.1f)   ratio %.1fx\n",
                 mbs(o8000, 8000), mbs(p8000, 8000), mbs(d8000, 8000), p8000 / o8000);
-    const auto small = rates(OpenSslCall(8), ExportCall(8, false), ExportCall(8, true));
-    const double o8 = small[0], p8 = small[1], d8 = small[2];
-    std::printf("8-byte calls      OpenSSL %8.2f M/s    ours %8.2f M/s (decrypt %.2f)   ratio %.2fx"
-                "   (key schedule each call)\n\n",
-                o8 / 1e6, p8 / 1e6, d8 / 1e6, p8 / o8);
+    const auto fresh = rates(OpenSslCall(8), ExportCall(8, false), ExportCall(8, true));
+    std::printf("8-byte calls, fresh key each call:\n"
+                "                  OpenSSL %8.2f M/s    ours %8.2f M/s (decrypt %.2f)   ratio %.2fx\n",
+                fresh[0] / 1e6, fresh[1] / 1e6, fresh[2] / 1e6, fresh[1] / fresh[0]);
+    const auto same = rates(OpenSslCall(8, false), ExportCall(8, false, false), ExportCall(8, true, false),
+                            OpenSslCall(8, false, true));
+    std::printf("8-byte calls, the same key every call:\n"
+                "                  OpenSSL %8.2f M/s    ours %8.2f M/s (decrypt %.2f)   ratio %.2fx\n"
+                "                  (OpenSSL keeping its schedule between calls: %.2f M/s, ratio %.2fx)\n\n",
+                same[0] / 1e6, same[1] / 1e6, same[2] / 1e6, same[1] / same[0], same[3] / 1e6, same[1] / same[3]);
 
-    using pexan::des::Path;
-    std::printf("By engine, MB/s (key schedule each call):\n%8s %10s %10s %10s %10s %10s\n", "bytes", "OpenSSL",
-                "table", "bitslice64", "avx2", "automatic");
+    std::printf("By engine, MB/s (fresh key each call):\n%8s %10s %10s %10s %10s %10s %10s\n", "bytes", "OpenSSL",
+                "table", "bitslice64", "avx2", "avx512", "automatic");
     for (size_t length : {8, 16, 32, 64, 96, 128, 192, 256, 512, 1024, 2048, 4096, 8000, 16384, 65528}) {
-        const auto r = rates(OpenSslCall(length), EngineCall(length, Path::table),
-                             EngineCall(length, Path::bitslice64),
-                             EngineCall(length, avx2 ? Path::avx2 : Path::bitslice64), ExportCall(length, false));
+        const auto r = rates(OpenSslCall(length), EngineCall(length, Path::table), EngineCall(length, Path::bitslice64),
+                             EngineCall(length, avx2 ? Path::avx2 : Path::bitslice64),
+                             EngineCall(length, avx512 ? Path::avx512 : Path::bitslice64), ExportCall(length, false));
         std::printf("%8zu %10.1f %10.1f %10.1f", length, mbs(r[0], length), mbs(r[1], length), mbs(r[2], length));
-        if (avx2)
-            std::printf(" %10.1f", mbs(r[3], length));
-        else
-            std::printf(" %10s", "-");
-        std::printf(" %10.1f\n", mbs(r[4], length));
+        for (int k : {3, 4}) {
+            if ((k == 3 && avx2) || (k == 4 && avx512))
+                std::printf(" %10.1f", mbs(r[k], length));
+            else
+                std::printf(" %10s", "-");
+        }
+        std::printf(" %10.1f\n", mbs(r[5], length));
     }
 
     // The figures behind the automatic choice (des.cpp, kCost*).
@@ -150,22 +172,20 @@ int main(int argc, char **argv) {
         pexan::des::table_blocks(ks, false, one.in.data(), 8, one.out.data(), 1, false);
         one.in[0] ^= one.out[0];
     });
-    Buffers b64(8 * pexan::des::kBs64Blocks);
-    const double bs64_rate = rate([&](size_t) {
-        pexan::des::bs64_batch(key, false, b64.in.data(), b64.in.size(), b64.out.data(), pexan::des::kBs64Blocks);
-        b64.in[0] ^= b64.out[0];
-    });
-    std::printf("\nCosts: table key schedule %.0f ns, table block %.0f ns, 64-bit batch %.0f ns",
-                1e9 / ks_rate, 1e9 / block_rate, 1e9 / bs64_rate);
-    if (avx2) {
-        Buffers b256(8 * pexan::des::kAvx2Blocks);
-        const double avx2_rate = rate([&](size_t) {
-            pexan::des::avx2_batch(key, false, b256.in.data(), b256.in.size(), b256.out.data(),
-                                   pexan::des::kAvx2Blocks);
-            b256.in[0] ^= b256.out[0];
+    using BatchFn = void (*)(const uint8_t *, bool, const uint8_t *, size_t, uint8_t *, size_t);
+    auto batch_rate = [&](BatchFn fn, size_t blocks) {
+        Buffers b(8 * blocks);
+        return rate([&](size_t) {
+            fn(key, false, b.in.data(), b.in.size(), b.out.data(), blocks);
+            b.in[0] ^= b.out[0];
         });
-        std::printf(", AVX2 batch %.0f ns", 1e9 / avx2_rate);
-    }
-    std::printf("\n\nRatios: 8000-byte calls %.1fx OpenSSL, 8-byte calls %.2fx OpenSSL\n", p8000 / o8000, p8 / o8);
+    };
+    std::printf("\nCosts: table key schedule %.0f ns, table block %.0f ns, 64-bit batch %.0f ns", 1e9 / ks_rate,
+                1e9 / block_rate, 1e9 / batch_rate(pexan::des::bs64_batch, pexan::des::kBs64Blocks));
+    if (avx2) std::printf(", AVX2 batch %.0f ns", 1e9 / batch_rate(pexan::des::avx2_batch, pexan::des::kAvx2Blocks));
+    if (avx512)
+        std::printf(", AVX-512 batch %.0f ns", 1e9 / batch_rate(pexan::des::avx512_batch, pexan::des::kAvx512Blocks));
+    std::printf("\n\nRatios: 8000-byte calls %.1fx OpenSSL, 8-byte calls %.2fx (fresh key), %.2fx (same key)\n",
+                p8000 / o8000, fresh[1] / fresh[0], same[1] / same[0]);
     return 0;
 }
