@@ -115,7 +115,11 @@ struct Engine {
         const V mask = Ops::splat(m);
         for (int a = 0; a < 64; a += 2 * J)
             for (int k = a; k < a + J; ++k) {
-                const V u = (Ops::template shr<J>(x[k]) ^ x[k + J]) & mask;
+                V u;
+                if constexpr (Ops::kLut3)
+                    u = lut<0x28>(Ops::template shr<J>(x[k]), x[k + J], mask);  // (x ^ y) & z
+                else
+                    u = (Ops::template shr<J>(x[k]) ^ x[k + J]) & mask;
                 x[k] = x[k] ^ Ops::template shl<J>(u);
                 x[k + J] = x[k + J] ^ u;
             }
