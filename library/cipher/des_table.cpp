@@ -21,14 +21,16 @@ namespace {
 namespace t = tables;
 
 // Bit k (0 = the first) of a 32-bit half sits at bit 31 - k of its word.
-// SP[s][x]: S-box s on the 6-bit input x, permuted by P into that layout.
+// SP[s][x]: S-box s on the 6-bit input x & 63, permuted by P into that
+// layout. Indexed by a whole byte (the top two bits are ignored), so that a
+// look-up needs no mask: one cycle less a round, on the rounds' critical path.
 constexpr auto SP = [] {
-    std::array<std::array<uint32_t, 64>, 8> sp{};
+    std::array<std::array<uint32_t, 256>, 8> sp{};
     for (int s = 0; s < 8; ++s)
-        for (unsigned x = 0; x < 64; ++x) {
+        for (unsigned x = 0; x < 256; ++x) {
             uint32_t w = 0;
             for (int b = 0; b < 4; ++b)
-                if ((t::sbox(s, x) >> (3 - b)) & 1) w |= uint32_t{1} << (31 - t::PINV[4 * s + b]);
+                if ((t::sbox(s, x & 63) >> (3 - b)) & 1) w |= uint32_t{1} << (31 - t::PINV[4 * s + b]);
             sp[s][x] = w;
         }
     return sp;
@@ -113,10 +115,10 @@ inline uint32_t f(uint32_t r, uint64_t k) {
     const uint32_t x = std::rotr(r, 3) ^ static_cast<uint32_t>(k >> 32);
     const uint32_t y = std::rotl(r, 1) ^ static_cast<uint32_t>(k);
     // A tree rather than a chain of XORs: the rounds are latency-bound.
-    const uint32_t a = keep(SP[0][(x >> 24) & 63] ^ SP[2][(x >> 16) & 63]);
-    const uint32_t b = keep(SP[4][(x >> 8) & 63] ^ SP[6][x & 63]);
-    const uint32_t c = keep(SP[1][(y >> 24) & 63] ^ SP[3][(y >> 16) & 63]);
-    const uint32_t d = keep(SP[5][(y >> 8) & 63] ^ SP[7][y & 63]);
+    const uint32_t a = keep(SP[0][x >> 24] ^ SP[2][(x >> 16) & 0xFF]);
+    const uint32_t b = keep(SP[4][(x >> 8) & 0xFF] ^ SP[6][x & 0xFF]);
+    const uint32_t c = keep(SP[1][y >> 24] ^ SP[3][(y >> 16) & 0xFF]);
+    const uint32_t d = keep(SP[5][(y >> 8) & 0xFF] ^ SP[7][y & 0xFF]);
     return keep(a ^ b) ^ keep(c ^ d);
 }
 
