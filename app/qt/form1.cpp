@@ -16,6 +16,7 @@
 #include "message_boxes.h"
 #include "platform_error.h"
 #include "texts.h"
+#include "translation.h"
 #include "ui_form1.h"
 
 namespace {
@@ -149,19 +150,19 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     handlers_.FormKeyDown(key);
 }
 
-void TForm1::plain_message(const std::string& text) { boxes::plain(toQt(text)); }
-void TForm1::information_box(const std::string& text) { boxes::information(this, toQt(text)); }
-bool TForm1::confirm(const std::string& text) { return boxes::confirm(this, toQt(text)); }
+void TForm1::plain_message(const std::string& text) { boxes::plain(translation::shown(text)); }
+void TForm1::information_box(const std::string& text) { boxes::information(this, translation::shown(text)); }
+bool TForm1::confirm(const std::string& text) { return boxes::confirm(this, translation::shown(text)); }
 
 std::optional<std::string> TForm1::ask_masked(const std::string& prompt) {
-    std::optional<QString> typed = boxes::masked(this, toQt(prompt));
+    std::optional<QString> typed = boxes::masked(this, translation::shown(prompt));
     if (!typed) return std::nullopt;
     std::string text = fromQt(*typed);
     typed->fill(QChar(u'\0'));
     return text;
 }
 
-void TForm1::append_log(const std::string& line) { ui_->Memo1->appendPlainText(toQt(line)); }
+void TForm1::append_log(const std::string& line) { ui_->Memo1->appendPlainText(translation::shown(line)); }
 
 std::string TForm1::old_psc_text() const { return fromQt(ui_->Edt_pwd->text()); }
 std::string TForm1::new_psc_text() const { return fromQt(ui_->modify_pwd->text()); }
@@ -169,15 +170,15 @@ bool TForm1::skip_card_test() const { return ui_->CheckBox1->isChecked(); }
 std::string TForm1::port_text() const { return fromQt(ui_->Cmb_com->currentText()); }
 std::string TForm1::baud_text() const { return fromQt(ui_->Cmb_baud->currentText()); }
 std::string TForm1::interval_text() const { return fromQt(ui_->Edit5->text()); }
-std::string TForm1::connect_caption() const { return fromQt(ui_->Btn_com->text()); }
-void TForm1::set_connect_caption(const std::string& caption) { ui_->Btn_com->setText(toQt(caption)); }
+std::string TForm1::connect_caption() const { return translation::core(ui_->Btn_com->text()); }
+void TForm1::set_connect_caption(const std::string& caption) { ui_->Btn_com->setText(translation::shown(caption)); }
 int TForm1::address_index() const { return ui_->Cmb_addr->currentIndex(); }
 void TForm1::select_address(int index) { ui_->Cmb_addr->setCurrentIndex(index); }
 
 void TForm1::clear_rows() { ui_->ListView1->clear(); }
 
 void TForm1::add_row(const std::string& caption, const std::string& number, const std::string& status) {
-    auto* item = new QTreeWidgetItem(ui_->ListView1, {toQt(caption), toQt(number), toQt(status)});
+    auto* item = new QTreeWidgetItem(ui_->ListView1, {toQt(caption), toQt(number), translation::shown(status)});
     item->setData(1, kNumberBytesRole, QByteArray(number.data(), static_cast<qsizetype>(number.size())));
     item->setTextAlignment(1, Qt::AlignCenter);
     item->setTextAlignment(2, Qt::AlignCenter);
@@ -191,6 +192,6 @@ std::string TForm1::row_number(int row) const {
     return bytes.isValid() ? bytes.toByteArray().toStdString() : fromQt(item->text(1));
 }
 
-std::string TForm1::row_status(int row) const { return fromQt(ui_->ListView1->topLevelItem(row)->text(2)); }
+std::string TForm1::row_status(int row) const { return translation::core(ui_->ListView1->topLevelItem(row)->text(2)); }
 
 void TForm1::close_window() { close(); }

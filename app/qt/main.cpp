@@ -1,7 +1,8 @@
 // Cardtool: changes the PSC of SLE4442 cards, by button or card after card.
 //
 // Option --screenshot FILE renders the window into FILE (PNG) once it is
-// shown and quits; it exists for the screenshot script.
+// shown and quits; it exists for the screenshot script. Option --lang zh|en
+// picks the window's language over the setting ui/language.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPixmap>
@@ -11,6 +12,13 @@
 
 #include "form1.h"
 #include "settings.h"
+#include "translation.h"
+
+namespace {
+
+const char* const kUsage = "usage: cardtool [--lang zh|en] [--screenshot FILE.png]\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -18,17 +26,34 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("Cardtool");
 
     QString screenshot;
+    QString language;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == "--screenshot" && i + 1 < args.size()) {
             screenshot = args[++i];
+        } else if (args[i] == "--lang" && i + 1 < args.size()) {
+            language = args[++i];
+        } else if (args[i] == "--help" || args[i] == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
         } else {
-            std::fprintf(stderr, "usage: Cardtool [--screenshot FILE.png]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
 
     const QString folder = QCoreApplication::applicationDirPath();
+    if (!language.isEmpty()) {
+        if (!translation::use(language)) {
+            std::fprintf(stderr, "cardtool: unknown language '%s' (zh or en)\n", qPrintable(language));
+            return 2;
+        }
+    } else {
+        const QString configured = settings::language(folder);
+        // A wrong setting must not keep the tool from starting.
+        if (!translation::use(configured))
+            std::fprintf(stderr, "cardtool: unknown language '%s' in ui/language, using zh\n", qPrintable(configured));
+    }
     TForm1 form(settings::transportCode(folder), folder);
     form.show();
 

@@ -5,10 +5,11 @@
 #include <QMessageBox>
 
 #include "texts.h"
+#include "translation.h"
 
 namespace boxes {
 
-QString applicationTitle() { return QString::fromUtf8(cardtool::text::kApplicationTitle); }
+QString applicationTitle() { return translation::shown(cardtool::text::kApplicationTitle); }
 
 void plain(const QString& text) {
     // No owner, so the box is centred on the screen.

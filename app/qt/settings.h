@@ -11,4 +11,8 @@ namespace settings {
 // no setting it is FFFFFF, the SLE4442 transport code.
 QString transportCode(const QString& programFolder);
 
+// The window's language from the same file, key ui/language: "zh" (the
+// default) or "en".
+QString language(const QString& programFolder);
+
 }  // namespace settings

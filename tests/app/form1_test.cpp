@@ -22,6 +22,8 @@
 #include "pexan.h"
 #include "settings.h"
 #include "sim_reader.h"
+#include "texts.h"
+#include "translation.h"
 #include "vcl_timer.h"
 
 namespace cardtool::test {
@@ -207,6 +209,14 @@ TEST(Settings, TransportCodeFromBesideTheProgramElseTheUserFolderElseFFFFFF) {
     EXPECT_EQ(settings::transportCode(program.path()), "123456");
 }
 
+TEST(Settings, LanguageIsChineseUnlessTheFileSaysOtherwise) {
+    QTemporaryDir program, user;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user.path());
+    EXPECT_EQ(settings::language(program.path()), "zh");
+    QSettings(program.filePath("Cardtool.ini"), QSettings::IniFormat).setValue("ui/language", "en");
+    EXPECT_EQ(settings::language(program.path()), "en");
+}
+
 TEST_F(Form, VisibleButtonsReachTheirHandlers) {
     // No reader: the library's calls fail, which each handler reports.
     pexan::test::ScopedEnv no_reader("CH375_SIM", "/nonexistent/reader.sock");
@@ -364,7 +374,9 @@ TEST_F(Form, IssuesCardAfterCardFromTheWindow) {
     child<QLineEdit>("Edit5")->setText("20");
     boxes.type_into_masked("A1B2C3");
     click("Button8");
-    QTRY_VERIFY_WITH_TIMEOUT(memo().count(QString::fromUtf8("修改密码成功")) >= 3, 20000);
+    // QTRY_VERIFY would only return from the test on failure, unseen by gtest.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo().count(QString::fromUtf8("修改密码成功")) >= 3; }, 20000))
+        << memo().toStdString();
     click("Button12");
     EXPECT_EQ(boxes.seen.size(), 3u) << "打开串口成功, the new PSC again and 发卡结束, no failure";
     EXPECT_TRUE(memo().startsWith(QString::fromUtf8("修改密码成功\n请插入卡片\n")));
@@ -392,6 +404,149 @@ TEST(VclTimerOnQTimer, RestartsOnlyForANewIntervalAndZeroHasNoTicks) {
     timer.set_enabled(false);
     EXPECT_FALSE(qt.isActive());
     EXPECT_EQ(timer.interval(), 500);
+}
+
+// English, and back to Chinese.
+
+bool hasChinese(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3000 && u <= 0x303F) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF00 && u <= 0xFFEF)) return true;
+    }
+    return false;
+}
+
+// Every text a control of the window shows: captions, titles, tips, list
+// entries and headers.
+QStringList windowTexts(const TForm1& form) {
+    QStringList out{form.windowTitle()};
+    for (const QWidget* w : form.findChildren<QWidget*>()) {
+        out << textOf(w) << w->toolTip() << w->windowTitle();
+        if (auto* box = qobject_cast<const QComboBox*>(w))
+            for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+        if (auto* list = qobject_cast<const QTreeWidget*>(w)) {
+            for (int col = 0; col < list->columnCount(); ++col) {
+                out << list->headerItem()->text(col);
+                for (int row = 0; row < list->topLevelItemCount(); ++row) out << list->topLevelItem(row)->text(col);
+            }
+        }
+    }
+    return out;
+}
+
+void expectNoChinese(const QStringList& texts) {
+    for (const QString& t : texts) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
+}
+
+class Language : public ::testing::Test {
+protected:
+    void TearDown() override { translation::use("zh"); }
+    QTemporaryDir folder;
+};
+
+TEST_F(Language, EveryOperatorTextHasAnEnglishFormThatLeadsBack) {
+    ASSERT_TRUE(translation::use("en"));
+    for (const char* text : text::kShownTexts) {
+        SCOPED_TRACE(text);
+        const QString english = translation::shown(text);
+        EXPECT_FALSE(hasChinese(english)) << english.toStdString();
+        EXPECT_EQ(translation::core(english), text);
+    }
+    // Composed lines are translated piece by piece.
+    EXPECT_EQ(translation::shown(std::string(text::kVerifyFailedPrefix) + "1" + text::kLastAttemptKept),
+              " PSC verification failed, card error counter: 1, one attempt left, not verified ");
+    EXPECT_EQ(translation::shown(std::string(text::kCardNumberRead) + "2000123456789010"),
+              "Card data read, card number: 2000123456789010");
+
+    ASSERT_TRUE(translation::use("zh"));
+    for (const char* text : text::kShownTexts) EXPECT_EQ(translation::shown(text), QString::fromUtf8(text));
+}
+
+TEST_F(Language, UnknownNamesAreRefusedAndChangeNothing) {
+    EXPECT_FALSE(translation::use("fr"));
+    EXPECT_FALSE(translation::use(""));
+    EXPECT_EQ(translation::shown(text::kOpenPort), QString::fromUtf8("打开串口"));
+}
+
+TEST_F(Language, EnglishWindowBoxesAndLogCarryNoChineseAndStillWork) {
+    ASSERT_TRUE(translation::use("en"));
+    TForm1 form(QStringLiteral("FFFFFF"), folder.path());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* btnCom = form.findChild<QToolButton*>("Btn_com");
+    EXPECT_EQ(btnCom->text(), "Open");
+    EXPECT_EQ(form.windowTitle(), "4442 PSC Changer");
+    expectNoChinese(windowTexts(form));
+
+    BoxCloser boxes(&form.timer1());
+    {
+        // Every kind of box, reached without a reader.
+        pexan::test::ScopedEnv no_reader("CH375_SIM", "/nonexistent/reader.sock");
+        btnCom->click();
+        form.findChild<QLineEdit*>("Edt_pwd")->setText("12345");
+        form.findChild<QPushButton*>("Button7")->click();
+        boxes.type_into_masked("FFFFFF");
+        form.findChild<QPushButton*>("Button10")->click();
+        form.findChild<QPushButton*>("Button9")->click();
+        form.findChild<QPushButton*>("Button3")->click();
+        ASSERT_EQ(boxes.seen.size(), 6u);
+        EXPECT_EQ(boxes.seen[0].text, "Cannot open the port");
+        EXPECT_EQ(boxes.seen[1].text, " The PSC is not 6 digits long ");
+    }
+
+    // The translated caption still opens and closes the connection.
+    SimReader reader({"--feed-endless", "sle4442"});
+    btnCom->click();
+    EXPECT_EQ(btnCom->text(), "Close");
+    auto* memo = form.findChild<QPlainTextEdit*>("Memo1");
+    form.findChild<QLineEdit*>("Edt_pwd")->setText("FFFFFF");
+    form.findChild<QLineEdit*>("Edit5")->setText("20");
+    boxes.type_into_masked("FFFFFF");
+    form.findChild<QPushButton*>("Button8")->click();
+    const bool issued = QTest::qWaitFor([&] { return memo->toPlainText().count("PSC changed") >= 2; }, 20000);
+    ASSERT_TRUE(issued) << memo->toPlainText().toStdString();
+    form.findChild<QPushButton*>("Button12")->click();
+    EXPECT_TRUE(memo->toPlainText().startsWith("PSC changed\nInsert a card\n")) << memo->toPlainText().toStdString();
+    btnCom->click();
+    EXPECT_EQ(btnCom->text(), "Open");
+    EXPECT_EQ(boxes.seen.back().text, "Port closed");
+
+    // The card list shows English states and saves the files as before.
+    QFile numbers(QDir(folder.path()).filePath(QString::fromUtf8(text::kCardNumberFile)));
+    ASSERT_TRUE(numbers.open(QIODevice::WriteOnly));
+    numbers.write("2000123456789010\r\n");
+    numbers.close();
+    form.findChild<QPushButton*>("Button1")->click();
+    form.findChild<QPushButton*>("Button4")->click();
+    EXPECT_EQ(form.findChild<QTreeWidget*>("ListView1")->topLevelItem(0)->text(2), "Not issued");
+    QFile saved(QDir(folder.path()).filePath(QString::fromUtf8(text::kNotIssuedFile)));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("2000123456789010\r\n"));
+
+    QStringList shown = windowTexts(form);
+    for (const SeenBox& box : boxes.seen) shown << box.title << box.text;
+    expectNoChinese(shown);
+}
+
+TEST_F(Language, BackToChineseGivesTheSpecifiedTexts) {
+    ASSERT_TRUE(translation::use("en"));
+    ASSERT_TRUE(translation::use("zh"));
+    TForm1 form(QStringLiteral("FFFFFF"), folder.path());
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("4442密码更改程序"));
+    for (const Control& c : kControls) {
+        if (c.text == nullptr) continue;
+        auto* w = form.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(textOf(w), QString::fromUtf8(c.text)) << c.name;
+    }
+    EXPECT_EQ(form.findChild<QTreeWidget*>("ListView1")->headerItem()->text(2), QString::fromUtf8("发卡状态"));
+
+    pexan::test::ScopedEnv no_reader("CH375_SIM", "/nonexistent/reader.sock");
+    BoxCloser boxes(&form.timer1());
+    form.findChild<QToolButton*>("Btn_com")->click();
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, QString::fromUtf8("IC卡发卡演示程序"));
+    EXPECT_EQ(boxes.seen[0].text, QString::fromUtf8("打开串口失败"));
 }
 
 }  // namespace
