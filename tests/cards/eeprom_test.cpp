@@ -1,12 +1,17 @@
-// EEPROM capacity probes and family tests against a modelled card.
+// EEPROM capacity probes and family tests on the simulator's chip models, and
+// the exports over scripted answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "card_ops.h"
 #include "eeprom.h"
+#include "eeprom_card_fixture.h"
 #include "fake_reader.h"
+#include "frame_codec.h"
+#include "in_process_reader.h"
 #include "pexan.h"
 
 namespace pexan {
@@ -14,6 +19,7 @@ namespace {
 
 using test::Bytes;
 using test::FakeReader;
+using test::InProcessReader;
 using test::Reply;
 using test::Request;
 using test::UseTransport;
@@ -21,43 +27,23 @@ using test::be16;
 
 constexpr uint8_t kWrongCardType = 0x05;
 
-// An EEPROM card of `size` bytes. Type codes 1-5 address with one byte
-// (plus block bits), 6-7 with two; the reader refuses a request whose
-// address width is not the card's. Addresses past the card wrap onto it.
-// With `wide_address_clobbers` a one-byte card instead takes a two-byte
-// address's high byte as its address and its low byte as a data byte
-// written there, then carries on at the next cell.
-struct EepromCard {
-    Bytes memory;
-    bool wide_address_clobbers = false;
+// Sets single bytes of a card through its own type code.
+void put(InProcessReader& reader, uint8_t type, uint16_t address, uint8_t value) {
+    ASSERT_EQ(reader.card().handle(sim::test::kWrite, sim::test::memory_write(type, address, {value})).status, 0);
+}
 
-    explicit EepromCard(std::size_t size) : memory(size) {
-        for (std::size_t i = 0; i < size; ++i) memory[i] = static_cast<uint8_t>(i * 7 + 3);
-    }
+uint16_t address_of(const InProcessReader::Request& r) { return static_cast<uint16_t>(r.data[2] << 8 | r.data[3]); }
 
-    Reply operator()(const Request& r) {
-        if ((r.command != kCmdReadMemory && r.command != kCmdWriteMemory) || r.data.size() < 6)
-            return {kWrongCardType, {}};
-        const uint8_t type = r.data[0];
-        if (type < 1 || type > 7) return {kWrongCardType, {}};
-        const bool card_wide = memory.size() > 2048;
-        const bool request_wide = type >= 6;
-        std::size_t address = be16(r.data, 2);
-        if (card_wide != request_wide) {
-            if (!(wide_address_clobbers && request_wide)) return {kWrongCardType, {}};
-            memory[(address >> 8) % memory.size()] = static_cast<uint8_t>(address & 0xFF);
-            address = (address >> 8) + 1;
-        }
-        const uint16_t count = be16(r.data, 4);
-        Reply reply;
-        for (uint16_t i = 0; i < count; ++i) {
-            uint8_t& cell = memory[(address + i) % memory.size()];
-            if (r.command == kCmdReadMemory) reply.data.push_back(cell);
-            else cell = r.data[6 + i];
-        }
-        return reply;
-    }
-};
+// A reader that refuses a request whose address width (one byte for type
+// codes 1-5, two for 6-7) is not the card's, instead of putting it on the
+// bus; the chip model shows the other way, where a one-byte chip takes a
+// two-byte address's bytes as address and data.
+std::optional<InProcessReader::Reply> refuse_other_width(const InProcessReader::Request& r, std::size_t capacity) {
+    const bool card_wide = capacity > 2048;
+    const bool request_wide = r.data[0] >= 6;
+    if (card_wide != request_wide) return InProcessReader::Reply{kWrongCardType, {}};
+    return std::nullopt;
+}
 
 struct Access {
     uint8_t command;
@@ -67,42 +53,32 @@ struct Access {
     bool operator==(const Access&) const = default;
 };
 
-std::vector<Access> accesses(const FakeReader& reader) {
+std::vector<Access> accesses(const InProcessReader& reader) {
     std::vector<Access> out;
-    for (const Request& r : reader.requests)
-        out.push_back({r.command, r.data[0], be16(r.data, 2), r.command == kCmdWriteMemory ? r.data[6] : -1});
+    for (const auto& r : reader.requests)
+        out.push_back({r.command, r.data[0], address_of(r), r.command == kCmdWriteMemory ? r.data[6] : -1});
     return out;
 }
 
-constexpr std::array<uint16_t, 7> kSizes = {128, 256, 512, 1024, 2048, 4096, 8192};
-
-// Both ways a reader may treat an address of the other width: refused, or
-// put on the bus for a one-byte card to take as address and data.
-TEST(EepromCheck, OnlyTheCardsOwnFamilyPassesAndMemoryIsLeftAsItWas) {
-    for (const bool clobbers : {false, true}) {
-        for (std::size_t card = 0; card < kSizes.size(); ++card) {
-            for (uint8_t type = 1; type <= 7; ++type) {
-                EepromCard model(kSizes[card]);
-                model.wide_address_clobbers = clobbers;
-                const Bytes before = model.memory;
-                FakeReader reader;
-                reader.card = std::ref(model);
-                const int16_t expected = type == card + 1 ? 0 : PEXAN_E_CARD_TEST;
-                const std::string what = "card " + std::to_string(kSizes[card]) + " test " + std::to_string(type) +
-                                         (clobbers ? " clobbering" : " refusing");
-                EXPECT_EQ(eeprom_check(reader, type), expected) << what;
-                EXPECT_EQ(model.memory, before) << what;
-            }
+// The other way a reader may treat an address of the other width: refused
+// (the chip models' way, on the bus, runs in the capacity tests).
+TEST(EepromCheck, OnlyTheCardsOwnFamilyPassesWhenTheReaderRefusesTheOtherWidth) {
+    for (const auto& family : sim::test::kEepromFamilies) {
+        for (uint8_t type = 1; type <= 7; ++type) {
+            InProcessReader reader(sim::test::patterned_card(family.name, family.code));
+            reader.intercept = [&](const auto& r) { return refuse_other_width(r, family.capacity); };
+            const Bytes before = reader.card().snapshot();
+            const std::string what = std::string("card ") + family.name + " test " + std::to_string(type);
+            EXPECT_EQ(eeprom_check(reader, type), type == family.code ? 0 : PEXAN_E_CARD_TEST) << what;
+            EXPECT_EQ(reader.card().snapshot(), before) << what;
         }
     }
 }
 
 TEST(EepromCheck, Check24c02FollowsTheProbeSequence) {
-    EepromCard model(256);
-    model.memory[255] = 0x5A;
-    model.memory[127] = 0x10;
-    FakeReader reader;
-    reader.card = std::ref(model);
+    InProcessReader reader("24c02");
+    put(reader, 0x02, 255, 0x5A);
+    put(reader, 0x02, 127, 0x10);
     ASSERT_EQ(eeprom_check(reader, 0x02), 0);
     const std::vector<Access> expected{
         {0x76, 2, 255, -1}, {0x76, 2, 127, -1}, {0x75, 2, 255, 0x11}, {0x76, 2, 255, -1}, {0x76, 2, 127, -1},
@@ -110,8 +86,11 @@ TEST(EepromCheck, Check24c02FollowsTheProbeSequence) {
         {0x76, 3, 255, -1}, {0x75, 3, 511, 0x5A},
     };
     EXPECT_EQ(accesses(reader), expected);
-    EXPECT_EQ(reader.requests[0].body(), (Bytes{0x00, 0x76, 0x06, 0x02, 0x00, 0x00, 0xFF, 0x00, 0x01, 0x8C}));
-    EXPECT_EQ(reader.requests[2].body(), (Bytes{0x00, 0x75, 0x07, 0x02, 0x00, 0x00, 0xFF, 0x00, 0x01, 0x11, 0x9F}));
+    const auto body = [&](std::size_t i) {
+        return frame::make_body(0x00, reader.requests[i].command, reader.requests[i].data);
+    };
+    EXPECT_EQ(body(0), (Bytes{0x00, 0x76, 0x06, 0x02, 0x00, 0x00, 0xFF, 0x00, 0x01, 0x8C}));
+    EXPECT_EQ(body(2), (Bytes{0x00, 0x75, 0x07, 0x02, 0x00, 0x00, 0xFF, 0x00, 0x01, 0x11, 0x9F}));
 }
 
 TEST(EepromProbe, ValueDiffersFromEveryCompareByte) {
@@ -135,11 +114,9 @@ TEST(EepromProbe, ValueDiffersFromEveryCompareByte) {
 }
 
 TEST(EepromProbe, Probe8192ComparesAt4095And7936) {
-    EepromCard model(8192);
-    model.memory[4095] = 0x41;
-    model.memory[7936] = 0x42;
-    FakeReader reader;
-    reader.card = std::ref(model);
+    InProcessReader reader("24c64");
+    put(reader, 0x07, 4095, 0x41);
+    put(reader, 0x07, 7936, 0x42);
     ASSERT_EQ(eeprom_probe(reader, 8192), 0);
     const auto seen = accesses(reader);
     ASSERT_EQ(seen.size(), 8u);
@@ -149,13 +126,17 @@ TEST(EepromProbe, Probe8192ComparesAt4095And7936) {
 }
 
 TEST(EepromProbe, AReadOnlyCardFailsAndGetsItsTopByteWrittenBack) {
-    EepromCard model(256);
-    FakeReader reader;
-    reader.card = [&model](const Request& r) { return r.command == kCmdWriteMemory ? Reply{} : model(r); };
+    InProcessReader reader(sim::test::patterned_card("24c02", 0x02));
+    const uint8_t top = reader.card().snapshot()[255];
+    // Writes are answered as done but never reach the chip.
+    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
+        if (r.command == kCmdWriteMemory) return InProcessReader::Reply{};
+        return std::nullopt;
+    };
     EXPECT_EQ(eeprom_probe(reader, 256), PEXAN_E_CARD_TEST);
     const auto seen = accesses(reader);
     ASSERT_EQ(seen.size(), 5u);  // read, read, write v, read back, restore
-    EXPECT_EQ(seen.back(), (Access{0x75, 2, 255, model.memory[255]}));
+    EXPECT_EQ(seen.back(), (Access{0x75, 2, 255, top}));
 }
 
 TEST(EepromProbe, AFailedFirstReadWritesNothing) {
@@ -166,20 +147,19 @@ TEST(EepromProbe, AFailedFirstReadWritesNothing) {
 }
 
 TEST(EepromCheck, AFailingSecondProbeCountsAsTheLargerSizeBeingAbsent) {
-    EepromCard model(256);
-    FakeReader reader;
-    reader.card = [&model](const Request& r) { return r.data[0] == 0x03 ? Reply{-7, {}} : model(r); };
+    InProcessReader reader("24c02");
+    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
+        if (r.data[0] == 0x03) return InProcessReader::Reply{-7, {}};
+        return std::nullopt;
+    };
     EXPECT_EQ(eeprom_check(reader, 0x02), 0);
 }
 
 TEST(EepromGuard, Check24c16KeepsAddress15AroundThe4096Probe) {
-    EepromCard model(2048);
-    model.wide_address_clobbers = true;
-    const Bytes before = model.memory;
-    FakeReader reader;
-    reader.card = std::ref(model);
+    InProcessReader reader(sim::test::patterned_card("24c16", 0x05));
+    const Bytes before = reader.card().snapshot();
     ASSERT_EQ(eeprom_check(reader, 0x05), 0);
-    EXPECT_EQ(model.memory, before);
+    EXPECT_EQ(reader.card().snapshot(), before);
     const auto seen = accesses(reader);
     // 2048 probe: read 2047, read 1023, then address 15 is kept.
     ASSERT_GE(seen.size(), 3u);
@@ -188,26 +168,26 @@ TEST(EepromGuard, Check24c16KeepsAddress15AroundThe4096Probe) {
 }
 
 TEST(EepromGuard, AFailedGuardReadEndsTheTestBeforeAnyWrite) {
-    EepromCard model(2048);
-    FakeReader reader;
-    reader.card = [&model](const Request& r) { return be16(r.data, 2) == 15 ? Reply{-3, {}} : model(r); };
+    InProcessReader reader("24c16");
+    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
+        if (address_of(r) == 15) return InProcessReader::Reply{-3, {}};
+        return std::nullopt;
+    };
     EXPECT_EQ(eeprom_check(reader, 0x05), PEXAN_E_CARD_TEST);
     for (const Access& a : accesses(reader)) EXPECT_NE(a.command, kCmdWriteMemory);
 }
 
 TEST(EepromGuard, AFailedWriteBackOfAddress15FailsTheTest) {
-    EepromCard model(2048);
-    FakeReader reader;
-    reader.card = [&model](const Request& r) {
-        return r.command == kCmdWriteMemory && be16(r.data, 2) == 15 ? Reply{8, {}} : model(r);
+    InProcessReader reader("24c16");
+    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
+        if (r.command == kCmdWriteMemory && address_of(r) == 15) return InProcessReader::Reply{8, {}};
+        return std::nullopt;
     };
     EXPECT_EQ(eeprom_check(reader, 0x05), PEXAN_E_CARD_TEST);
 }
 
 TEST(EepromGuard, On24c08Address15IsReadButNeverWritten) {
-    EepromCard model(1024);
-    FakeReader reader;
-    reader.card = std::ref(model);
+    InProcessReader reader("24c08");
     EXPECT_EQ(eeprom_check(reader, 0x05), PEXAN_E_CARD_TEST);
     const auto seen = accesses(reader);
     EXPECT_NE(std::find(seen.begin(), seen.end(), Access{0x76, 5, 15, -1}), seen.end());
@@ -216,13 +196,10 @@ TEST(EepromGuard, On24c08Address15IsReadButNeverWritten) {
 
 TEST(EepromGuard, The24c32And24c64TestsKeepCells15And31) {
     for (const uint8_t type : {uint8_t{0x06}, uint8_t{0x07}}) {
-        EepromCard model(256);
-        model.wide_address_clobbers = true;
-        const Bytes before = model.memory;
-        FakeReader reader;
-        reader.card = std::ref(model);
+        InProcessReader reader(sim::test::patterned_card("24c02", 0x02));
+        const Bytes before = reader.card().snapshot();
         EXPECT_EQ(eeprom_check(reader, type), PEXAN_E_CARD_TEST);
-        EXPECT_EQ(model.memory, before) << "test " << int(type);
+        EXPECT_EQ(reader.card().snapshot(), before) << "test " << int(type);
         const auto seen = accesses(reader);
         ASSERT_GE(seen.size(), 4u);
         EXPECT_EQ(seen[0], (Access{0x76, 5, 15, -1}));
@@ -233,24 +210,29 @@ TEST(EepromGuard, The24c32And24c64TestsKeepCells15And31) {
 }
 
 TEST(EepromGuard, A24c64TestWhoseCellReadIsLostWritesNothing) {
-    EepromCard model(256);
-    model.wide_address_clobbers = true;
-    FakeReader reader;
-    reader.card = [&model](const Request& r) { return be16(r.data, 2) == 31 ? Reply{-7, {}} : model(r); };
+    InProcessReader reader("24c02");
+    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
+        if (address_of(r) == 31) return InProcessReader::Reply{-7, {}};
+        return std::nullopt;
+    };
     EXPECT_EQ(eeprom_check(reader, 0x07), PEXAN_E_CARD_TEST);
     EXPECT_EQ(reader.requests.size(), 2u);
 }
 
 TEST(EepromGuard, A24c32TestWhoseWriteBackFailsFails) {
-    EepromCard model(4096);
-    FakeReader reader;
-    // A card with two-byte addresses that still answers one-byte requests.
-    reader.card = [&model](const Request& r) {
-        if (r.data[0] != 0x05) return model(r);
-        if (r.command == kCmdWriteMemory) return be16(r.data, 2) == 31 ? Reply{8, {}} : Reply{};
-        return Reply{0, {0x00}};
+    // The chip has two-byte addresses and still answers the one-byte
+    // requests that keep cells 15 and 31; the write-back of 31 is refused.
+    InProcessReader reader("24c32");
+    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
+        if (r.data[0] == 0x05 && r.command == kCmdWriteMemory && address_of(r) == 31)
+            return InProcessReader::Reply{8, {}};
+        return std::nullopt;
     };
     EXPECT_EQ(eeprom_check(reader, 0x06), PEXAN_E_CARD_TEST);
+    const Access last = accesses(reader).back();
+    EXPECT_EQ(last.command, 0x75);
+    EXPECT_EQ(last.type, 5);
+    EXPECT_EQ(last.address, 31);
 }
 
 struct EepromExport {
@@ -287,9 +269,7 @@ TEST(EepromExports, ReadsAndWritesCarryTheFamilyCodeAndFailWithMinus8) {
 
 TEST(EepromExports, ChecksRunOnTheInstalledCard) {
     for (std::size_t i = 0; i < std::size(kExports); ++i) {
-        EepromCard model(kSizes[i]);
-        FakeReader reader;
-        reader.card = std::ref(model);
+        InProcessReader reader(kExports[i].what);
         UseTransport use(reader);
         EXPECT_EQ(kExports[i].check(0), 0) << kExports[i].what;
         FakeReader silent;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "transport.h"
+#include "use_transport.h"
 
 namespace pexan::test {
 
@@ -42,15 +43,6 @@ public:
     // Adds a success answer carrying `data`.
     void answer(Bytes data = {}) { script.push_back({0, std::move(data)}); }
     void fail(int16_t rc) { script.push_back({rc, {}}); }
-};
-
-// Puts a fake in place for the exports while it lives.
-class UseTransport {
-public:
-    explicit UseTransport(Transport& t) { set_card_transport(&t); }
-    ~UseTransport() { set_card_transport(nullptr); }
-    UseTransport(const UseTransport&) = delete;
-    UseTransport& operator=(const UseTransport&) = delete;
 };
 
 // A 16-bit field high byte first, as in the card requests.

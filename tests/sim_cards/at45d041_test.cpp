@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "card.h"
-#include "requests.h"
+#include "sim_requests.h"
 #include "status.h"
 
 namespace pexan::sim {

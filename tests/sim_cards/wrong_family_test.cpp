@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "card.h"
-#include "requests.h"
+#include "sim_requests.h"
 #include "status.h"
 
 namespace pexan::sim {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "card.h"
-#include "requests.h"
+#include "sim_requests.h"
 #include "status.h"
 
 namespace pexan::sim::test {

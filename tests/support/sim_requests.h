@@ -1,4 +1,4 @@
-// Request data parts as the library builds them, for driving card models.
+// Request data parts in the card layout, for driving card models directly.
 #pragma once
 
 #include <cstdint>
