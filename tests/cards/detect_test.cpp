@@ -7,7 +7,9 @@
 #include "at45d041.h"
 #include "card_ops.h"
 #include "detect.h"
+#include "eeprom_card_fixture.h"
 #include "fake_reader.h"
+#include "in_process_reader.h"
 #include "pexan.h"
 
 namespace pexan {
@@ -15,6 +17,7 @@ namespace {
 
 using test::Bytes;
 using test::FakeReader;
+using test::InProcessReader;
 using test::Reply;
 using test::Request;
 using test::be16;
@@ -95,25 +98,33 @@ TEST(Detect, NoCardRunsAllTenTestsInOrderWithElevenPowerOffs) {
 }
 
 TEST(Detect, Eeprom24c02AfterTheLargerSizesFail) {
-    Bytes memory(256);
-    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(i ^ 0x5A);
-    const Bytes before = memory;
-    FakeReader reader;
-    // A 24C02: one-byte type codes 1-5 wrap onto its 256 bytes, others are refused.
-    reader.card = [&memory](const Request& r) -> Reply {
-        if (r.command == kPowerOff) return {};
-        if ((r.command != kCmdReadMemory && r.command != kCmdWriteMemory) || r.data[0] < 1 || r.data[0] > 5)
-            return {5, {}};
-        uint8_t& cell = memory[be16(r.data, 2) % 256];
-        if (r.command == kCmdReadMemory) return {0, {cell}};
-        cell = r.data[6];
-        return {};
+    InProcessReader reader(sim::test::patterned_card("24c02", 0x02));
+    const Bytes before = reader.card().snapshot();
+    int power_offs = 0;
+    EXPECT_EQ(detect_card_type(reader, [&] {
+        ++power_offs;
+        reader.power_off();
+    }), 2);
+    EXPECT_EQ(power_offs, 9);
+    EXPECT_EQ(reader.card().snapshot(), before);
+}
+
+// Every family of the simulator's card models is named, and none loses a byte.
+TEST(Detect, EveryChipModelIsNamedAndKeepsItsContent) {
+    const std::pair<const char*, int16_t> cases[] = {
+        {"sle4428", 0x33}, {"sle4442", 0x35}, {"at45d041", 0x0B}, {"24c64", 7}, {"24c32", 6},
+        {"24c16", 5},      {"24c08", 4},      {"24c04", 3},       {"24c02", 2}, {"24c01a", 1},
+        {"", 0},
     };
-    EXPECT_EQ(detect(reader), 2);
-    EXPECT_EQ(std::count_if(reader.requests.begin(), reader.requests.end(),
-                            [](const Request& r) { return r.command == kPowerOff; }),
-              9);
-    EXPECT_EQ(memory, before);
+    for (const auto& [description, family] : cases) {
+        InProcessReader reader(description);
+        const bool card = *description != '\0';
+        const Bytes before = card ? reader.card().snapshot() : Bytes{};
+        EXPECT_EQ(detect_card_type(reader, [&reader] { reader.power_off(); }), family) << description;
+        if (card) {
+            EXPECT_EQ(reader.card().snapshot(), before) << description;
+        }
+    }
 }
 
 TEST(Detect, WithNoReaderOpenTheExportsReturnTheirOwnCodes) {
