@@ -1,7 +1,7 @@
 // The encrypt and decrypt exports and the choice of engine.
 //
-// Lengths: any uint16_t length is processed in full (the work area of the
-// Part is not needed: every engine reads a batch whole before writing it,
+// Lengths: any uint16_t length is processed in full (no separate work area
+// is needed: every engine reads a batch whole before writing it,
 // and batches go last-first when out lies above data, so overlapping buffers
 // come out as if all input had been copied first). Exactly `length` bytes are
 // read and ceil(length / 8) * 8 written.

@@ -253,7 +253,7 @@ TEST_P(DesPath, TouchesNothingPastInputOrOutput) {
 
 // ---- The exports ----
 
-TEST(DesExports, SpecEdgeCases) {
+TEST(DesExports, DocumentedEdgeCases) {
     const uint8_t key[8] = {0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
     uint8_t out[24];
 
