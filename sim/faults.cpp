@@ -20,7 +20,7 @@ constexpr KindName kKinds[] = {
     {"noend", FaultKind::NoEnd},         {"wrongend", FaultKind::WrongEnd},
     {"truncate", FaultKind::Truncate},   {"longer", FaultKind::Longer},
     {"shorter", FaultKind::Shorter},     {"disconnect", FaultKind::Disconnect},
-    {"pull", FaultKind::Pull},
+    {"pull", FaultKind::Pull},           {"gap", FaultKind::Gap},
 };
 
 bool parse_number(const std::string& text, long& value) {
@@ -141,6 +141,12 @@ Delivery deliver(uint8_t status, std::vector<uint8_t> data, bool usb, const std:
     case FaultKind::Truncate:
         out.bytes.resize(arg < 0 ? out.bytes.size() / 2 : std::min<std::size_t>(out.bytes.size(), static_cast<std::size_t>(arg)));
         break;
+    case FaultKind::Gap:
+        if (!usb) {
+            out.gap_at = 4;  // start byte, lead, status, length
+            out.gap_ms = static_cast<uint32_t>(arg < 0 ? 1000 : arg);
+        }
+        break;
     case FaultKind::Disconnect:
         out.bytes.resize(arg < 0 ? 0 : std::min<std::size_t>(out.bytes.size(), static_cast<std::size_t>(arg)));
         out.disconnect_after = true;
@@ -157,6 +163,7 @@ bool loses_answer(const Fault& fault, bool usb) {
     case FaultKind::Longer:
     case FaultKind::Shorter:
     case FaultKind::Pull:
+    case FaultKind::Gap:
         return false;
     case FaultKind::Undoubled:
         return !usb;  // USB answers are not escaped

@@ -26,6 +26,7 @@ enum class FaultKind {
     Shorter,     // `arg` fewer data bytes (default 1), a valid frame
     Disconnect,  // the line goes away after `arg` bytes (default 0)
     Pull,        // the card is pulled before this request is answered
+    Gap,         // serial: the line pauses `arg` ms (default 1000) after the header
 };
 
 struct Fault {
@@ -56,6 +57,8 @@ private:
 struct Delivery {
     std::vector<uint8_t> bytes;
     uint32_t delay_ms = 0;
+    std::size_t gap_at = 0;  // a pause of gap_ms before this byte
+    uint32_t gap_ms = 0;
     bool disconnect_after = false;
 };
 

@@ -36,6 +36,8 @@ void usage(std::FILE* to) {
         "                      first connection to it has come\n"
         "  --baud RATE         the reader's line rate (default 9600)\n"
         "  --pace              model the line's byte times at that rate\n"
+        "  --uart              as --pace, and take request bytes at that rate too,\n"
+        "                      one per byte time, as a UART does\n"
         "  --exit-on-eof       end when standard input closes (for test harnesses)\n"
         "  --card DESC         card in the slot at start\n"
         "  --feed DESC         a card handed in after the previous one is taken out\n"
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
             options.exit_on_eof = true;
         } else if (arg == "--pace") {
             options.pace = true;
+        } else if (arg == "--uart") {
+            options.pace = options.uart = true;
         } else if (arg == "--card") {
             options.card = value("--card");
         } else if (arg == "--feed") {

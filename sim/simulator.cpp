@@ -179,11 +179,14 @@ void Simulator::send_pty(const Delivery& delivery, int64_t line_free_ns) {
     line_tx_ += delivery.bytes.size();
     const int64_t bt = options_.pace ? byte_time_ns(reader_.line_rate()) : 0;
     const int64_t start = line_free_ns + static_cast<int64_t>(delivery.delay_ms) * 1'000'000;
+    const std::size_t gap_at = delivery.gap_ms ? std::min(delivery.gap_at, delivery.bytes.size()) : delivery.bytes.size();
     if (bt == 0) {
         if (delivery.delay_ms) pause_ms(delivery.delay_ms);
         std::size_t done = 0;
         while (done < delivery.bytes.size()) {
-            const ssize_t n = ::write(fd, delivery.bytes.data() + done, delivery.bytes.size() - done);
+            if (done == gap_at) pause_ms(delivery.gap_ms);
+            const std::size_t end = done < gap_at ? gap_at : delivery.bytes.size();
+            const ssize_t n = ::write(fd, delivery.bytes.data() + done, end - done);
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
@@ -191,17 +194,22 @@ void Simulator::send_pty(const Delivery& delivery, int64_t line_free_ns) {
     }
     // Each byte is on the host's side once its 10 bit times have passed; it
     // is written that much earlier as the pseudo-terminal takes to carry it.
+    const int64_t gap_ns = static_cast<int64_t>(delivery.gap_ms) * 1'000'000;
     for (std::size_t j = 0; j < delivery.bytes.size(); ++j) {
-        wait_until_ns(start + static_cast<int64_t>(j + 1) * bt - pty_.to_host_ns());
+        const int64_t pause = j >= gap_at ? gap_ns : 0;
+        wait_until_ns(start + pause + static_cast<int64_t>(j + 1) * bt - pty_.to_host_ns());
         if (::write(fd, &delivery.bytes[j], 1) != 1) break;
     }
 }
 
 void Simulator::serve_pty() {
     uint8_t buffer[512];
-    const ssize_t n = ::read(pty_.fd(), buffer, sizeof buffer);
+    // A UART takes a byte per byte time; the rest waits in the line.
+    if (options_.uart) wait_until_ns(uart_next_ns_);
+    const ssize_t n = ::read(pty_.fd(), buffer, options_.uart ? 1 : sizeof buffer);
     if (n <= 0) return;
     int64_t now = now_ns();
+    if (options_.uart) uart_next_ns_ = now + byte_time_ns(reader_.line_rate());
     // Bytes sent at another rate than the reader's arrive as noise: dropped.
     if (pty_.host_rate() != reader_.line_rate()) {
         decoder_.reset();

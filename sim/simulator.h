@@ -29,6 +29,7 @@ struct Options {
     int32_t usb_tcp_port = -1;      // USB side on 127.0.0.1 too: -1 none, 0 any free port
     int32_t rate = 9600;            // the reader's line rate
     bool pace = false;              // model the line's byte times
+    bool uart = false;              // also take request bytes at the line rate, as a UART
     std::string card;               // the card in the slot at start
     std::vector<std::string> feed;  // cards handed in after it
     std::string endless;            // then fresh cards of this kind forever
@@ -68,6 +69,7 @@ private:
     frame::SerialDecoder decoder_;
     int64_t line_free_ns_ = 0;   // when the last received byte has fully arrived
     int64_t last_byte_ns_ = 0;
+    int64_t uart_next_ns_ = 0;   // --uart: the next request byte is taken no earlier
     std::vector<std::string> history_;
     uint64_t line_rx_ = 0;  // bytes taken from and put on the serial line
     uint64_t line_tx_ = 0;

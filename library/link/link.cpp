@@ -5,26 +5,30 @@
 
 #include "../../ch375/ch375.h"
 #include "frame_codec.h"
+#include "serial_port.h"
 
 namespace pexan {
 namespace {
 
 constexpr uint32_t kByteTimeoutMs = 720;
+constexpr uint32_t kReadWaitMs = 700;  // one read's own time-out
 constexpr uint32_t kUsbReadSize = 60;
 
-// Waits for one byte until more than 720 ms have passed since `start`.
-// A failing read is only reported when `report_failure` is set; otherwise it
-// counts as no byte, as the start and end markers are read.
+// Waits for one byte: reads that each wait up to 700 ms, until one brings a
+// byte or more than 720 ms have passed since `start` after an empty one. A
+// byte can so come up to about 1.4 s after `start`. A failing read is only
+// reported when `report_failure` is set; otherwise it counts as no byte, as
+// the start and end markers are read.
 platform::ReadResult read_until(Handle handle, uint8_t* byte, uint32_t start, bool report_failure) {
+    SerialPort& port = serial_port();
     for (;;) {
-        const uint32_t spent = platform::tick_ms() - start;
-        if (spent > kByteTimeoutMs) return platform::ReadResult::Nothing;
-        const auto r = platform::serial_read_byte(handle, byte, kByteTimeoutMs + 1 - spent);
+        const auto r = port.read_byte(handle, byte, kReadWaitMs);
         if (r == platform::ReadResult::Byte) return r;
         if (r == platform::ReadResult::Failed) {
             if (report_failure) return r;
-            platform::pause_ms(1);  // a dead port fails at once; don't spin on it
+            port.pause_ms(1);  // a dead port fails at once; don't spin on it
         }
+        if (port.tick_ms() - start > kByteTimeoutMs) return platform::ReadResult::Nothing;
     }
 }
 
@@ -32,7 +36,7 @@ int16_t receive_serial(Handle handle, frame::Frame& answer) {
     frame::SerialDecoder decoder;
     for (;;) {
         uint8_t byte = 0;
-        const auto r = read_until(handle, &byte, platform::tick_ms(), decoder.in_body());
+        const auto r = read_until(handle, &byte, serial_port().tick_ms(), decoder.in_body());
         if (r == platform::ReadResult::Failed) return frame::kReadFailed;
         if (r == platform::ReadResult::Nothing) return decoder.timeout();
         switch (decoder.feed(byte)) {
@@ -66,13 +70,14 @@ void busy_wait_ms(int16_t milliseconds) {
 }
 
 int16_t serial_write_byte(Handle handle, uint8_t byte) {
-    platform::serial_purge(handle);
-    return platform::serial_write_byte(handle, byte) ? frame::kOk : frame::kMalformed;
+    SerialPort& port = serial_port();
+    port.purge(handle);
+    return port.write_byte(handle, byte) ? frame::kOk : frame::kMalformed;
 }
 
 int16_t serial_read_byte(Handle handle) {
     uint8_t byte = 0;
-    return read_until(handle, &byte, platform::tick_ms(), false) == platform::ReadResult::Byte
+    return read_until(handle, &byte, serial_port().tick_ms(), false) == platform::ReadResult::Byte
                ? static_cast<int16_t>(byte)
                : frame::kTimeout;
 }
@@ -88,7 +93,9 @@ int16_t link_send_frame(Handle handle, uint8_t command, uint8_t length, const ui
     for (uint8_t byte : frame::encode_serial(body)) {
         if (int16_t rc = serial_write_byte(handle, byte); rc != frame::kOk) return rc;
     }
-    return frame::kOk;
+    // The answer's time-outs count from the end of the request on the line,
+    // not from when the last byte was queued.
+    return serial_port().drain(handle) ? frame::kOk : frame::kMalformed;
 }
 
 int16_t link_receive_frame(Handle handle, uint8_t* destination, std::size_t capacity, std::size_t* received) {

@@ -31,6 +31,11 @@ void serial_purge(Handle handle);
 // Writes one byte; false on failure.
 bool serial_write_byte(Handle handle, uint8_t byte);
 
+// Returns once the bytes written have left the port, so that a wait for
+// the answer starts at the end of the request. A line that takes more than
+// 700 ms for a byte is stuck: false.
+bool serial_drain(Handle handle);
+
 // Waits for one byte for at most `wait_ms` milliseconds (and never longer
 // than the port's own 700 ms read time-out).
 ReadResult serial_read_byte(Handle handle, uint8_t* byte, uint32_t wait_ms);

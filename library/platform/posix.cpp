@@ -4,6 +4,7 @@
 
 #include "ch375.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +133,32 @@ bool serial_write_byte(Handle handle, uint8_t byte) {
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, kWriteTimeoutMs - static_cast<int>(spent));
     }
+}
+
+bool serial_drain(Handle handle) {
+    if (handle < 0) return false;
+    const int fd = static_cast<int>(handle);
+    // write() only queues. Wait while the queue shrinks, at its line rate,
+    // and give up when no byte has left for the write time-out; tcdrain()
+    // then waits for the last bytes in the UART itself (a pseudo-terminal
+    // queues nothing, so it returns at once).
+    const int32_t rate = read_line_rate(fd);
+    const int64_t byte_ns = rate > 0 ? 10'000'000'000LL / rate : 1'000'000;
+    int queued = 0;
+    int last = -1;
+    uint32_t progress = tick_ms();
+    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        if (last < 0 || queued < last) {
+            last = queued;
+            progress = tick_ms();
+        } else if (tick_ms() - progress > static_cast<uint32_t>(kWriteTimeoutMs)) {
+            return false;
+        }
+        const int64_t wait_ns = std::min<int64_t>(queued * byte_ns, 50'000'000);
+        timespec ts{0, static_cast<long>(wait_ns)};
+        ::nanosleep(&ts, nullptr);
+    }
+    return ::tcdrain(fd) == 0 || errno == EINTR;
 }
 
 ReadResult serial_read_byte(Handle handle, uint8_t* byte, uint32_t wait_ms) {

@@ -84,6 +84,9 @@ bool serial_write_byte(Handle handle, uint8_t byte) {
     return ::WriteFile(as_win32(handle), &byte, 1, &written, nullptr) != FALSE;
 }
 
+// A synchronous WriteFile returns once its byte is sent: nothing is left.
+bool serial_drain(Handle handle) { return is_open(handle); }
+
 ReadResult serial_read_byte(Handle handle, uint8_t* byte, uint32_t /*wait_ms*/) {
     // The wait is the port's own read time-out; the caller checks its limit
     // on the tick counter after every empty read.

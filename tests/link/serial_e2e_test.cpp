@@ -130,15 +130,15 @@ TEST_F(SerialLink, AnswerFaultsGiveTheirCodes) {
         int16_t code;
         long min_ms;
     } cases[] = {
-        {"silent", -3, 700},
+        {"silent", -3, 1400},  // two reads of 700 ms go by without a byte
         {"stray", -3, 0},
         {"badcheck", -3, 0},
         {"undoubled", -3, 0},
         {"longlength", -3, 0},
-        {"noend", -3, 700},
+        {"noend", -3, 1400},
         {"wrongend", -3, 0},
-        {"truncate", -7, 700},
-        {"delay arg=1500", -3, 700},
+        {"truncate", -7, 1400},
+        {"delay arg=2000", -3, 1400},
         {"longer arg=40", -3, 0},   // more than the 18 bytes of room
     };
     for (const auto& c : cases) {
@@ -152,7 +152,7 @@ TEST_F(SerialLink, AnswerFaultsGiveTheirCodes) {
         EXPECT_GE(took, c.min_ms);
         EXPECT_LT(took, c.min_ms + 900);  // never past the byte time-out (plus scheduling)
         for (uint8_t b : version) EXPECT_EQ(b, 0xEE);
-        if (std::strncmp(c.fault, "delay", 5) == 0) usleep(900 * 1000);  // let the late answer pass
+        if (std::strncmp(c.fault, "delay", 5) == 0) usleep(800 * 1000);  // let the late answer pass
         EXPECT_EQ(read_version(0, 18, version), 0);
     }
 }

@@ -287,7 +287,7 @@ int32_t expected_result(const ExportRow& row, int16_t layer, Link link) {
 
 uint32_t after_failure_ms(const ExportRow& row, Link link) {
     // Eight more rates, each a status time-out and a 500 ms pause.
-    if (row.fold == Fold::CheckBaud && link == Link::Serial) return 8 * (kSerialByteTimeoutMs + 500);
+    if (row.fold == Fold::CheckBaud && link == Link::Serial) return 8 * (kSerialSilenceMs + 500);
     return 0;
 }
 

@@ -10,8 +10,11 @@
 
 namespace pexan::reliability {
 
-// The library waits this long for a missing serial byte, and for a USB packet.
+// A missing serial byte is given up after more than this long, at the end
+// of the read that passes it, so at most after the silence limit; a USB
+// packet after its time-out.
 constexpr uint32_t kSerialByteTimeoutMs = 720;
+constexpr uint32_t kSerialSilenceMs = 1400;
 constexpr uint32_t kUsbTimeoutMs = 3000;
 
 // What the faulted exchange delivers to the layer above the link.
