@@ -5,7 +5,8 @@
 //   ./gen [trials] > library/cipher/des_sbox_circuits.h
 //   ./gen --ternary library/cipher/des_sbox_circuits.h [trials] > library/cipher/des_sbox_lut3.h
 // The shipped headers are `./gen 2500` (about 13 minutes on one core) and
-// `./gen --ternary ... 2000` (a second; the cipher tests run it and compare).
+// `./gen --ternary ... 1000` (about 10 seconds; the cipher tests run it and
+// compare).
 // The seeds are fixed, so the same standard library gives the same circuits.
 //
 // Each S-box output bit is a function of six inputs, held as a 64-bit truth
@@ -209,7 +210,8 @@ std::string name(int i) {
 
 // ---- Three-input networks (for vpternlog) ----
 //
-// Folded from the two-input networks, read back from the header written
+// Two ways, the smaller network of the two kept for each S-box. First,
+// folded from the two-input networks, read back from the header written
 // above: a gate disappears into the gates that use it wherever each of them
 // then still reads at most three signals, and the gate becomes one look-up of
 // three inputs. Each "o ^= t" is a gate of its own (o its old value), so the
@@ -358,8 +360,44 @@ uint8_t table_of(const Net &net, const std::vector<bool> &folded, int i, const s
 struct Lut {
     uint8_t f;
     int in[3];
-    int gate;  // in the network
+    int gate;     // the signal it makes
+    int out = -1;  // or the output it XORs into (its old value is among the inputs)
 };
+
+uint64_t run_lut(const Lut &l, const std::vector<uint64_t> &v) {
+    uint64_t r = 0;
+    for (int m = 0; m < 8; ++m)
+        if ((l.f >> m) & 1)
+            r |= ((m & 4) ? v[l.in[0]] : ~v[l.in[0]]) & ((m & 2) ? v[l.in[1]] : ~v[l.in[1]]) &
+                 ((m & 1) ? v[l.in[2]] : ~v[l.in[2]]);
+    return r;
+}
+
+// Runs the look-ups on all 64 inputs, with the outputs' old values 0 and all
+// ones, against S-box s.
+void check(const std::vector<Lut> &luts, int s, const char *what) {
+    for (uint64_t old : {uint64_t{0}, ~uint64_t{0}}) {
+        int signals = kFirstGate;
+        for (const Lut &l : luts) signals = std::max(signals, l.gate + 1);
+        std::vector<uint64_t> v(signals, 0);
+        for (int i = 0; i < 6; ++i) v[i] = input_tt(i);
+        for (int k = 0; k < 4; ++k) v[6 + k] = old;
+        uint64_t o[4] = {old, old, old, old};
+        for (const Lut &l : luts) {
+            const uint64_t r = run_lut(l, v);
+            if (l.out >= 0)
+                o[l.out] = r;
+            else
+                v[l.gate] = r;
+        }
+        for (int k = 0; k < 4; ++k) {
+            uint64_t want = 0;
+            for (unsigned x = 0; x < 64; ++x)
+                if ((pexan::des::tables::sbox(s, x) >> (3 - k)) & 1) want |= uint64_t{1} << x;
+            if (o[k] != (want ^ old)) { std::fprintf(stderr, "S%d: %s network wrong\n", s + 1, what); std::exit(1); }
+        }
+    }
+}
 
 // The kept gates as look-ups, in order, checked against the S-box.
 std::vector<Lut> to_luts(const Net &net, const std::vector<bool> &folded, int s) {
@@ -388,33 +426,148 @@ std::vector<Lut> to_luts(const Net &net, const std::vector<bool> &folded, int s)
             case NOT: f = static_cast<uint8_t>(~x); break;
             case IN: break;
         }
-        luts.push_back({f, {in[0], in[1], in[2]}, i});
+        luts.push_back({f, {in[0], in[1], in[2]}, i, i >= n - 4 ? i - (n - 4) : -1});
     }
-    // Run the look-ups on all 64 inputs, with the outputs' old values 0 and
-    // all ones.
-    for (uint64_t old : {uint64_t{0}, ~uint64_t{0}}) {
-        std::vector<uint64_t> v(n, 0);
-        for (int i = 0; i < 6; ++i) v[i] = input_tt(i);
-        for (int k = 0; k < 4; ++k) v[6 + k] = old;
-        int at = 0;
-        for (int i = kFirstGate; i < n; ++i) {
-            if (folded[i]) continue;
-            const Lut &l = luts[at++];
-            uint64_t r = 0;
-            for (int m = 0; m < 8; ++m)
-                if ((l.f >> m) & 1)
-                    r |= ((m & 4) ? v[l.in[0]] : ~v[l.in[0]]) & ((m & 2) ? v[l.in[1]] : ~v[l.in[1]]) &
-                         ((m & 1) ? v[l.in[2]] : ~v[l.in[2]]);
-            v[i] = r;
-        }
-        for (int k = 0; k < 4; ++k) {
-            uint64_t want = 0;
-            for (unsigned x = 0; x < 64; ++x)
-                if ((pexan::des::tables::sbox(s, x) >> (3 - k)) & 1) want |= uint64_t{1} << x;
-            if (v[n - 4 + k] != (want ^ old)) { std::fprintf(stderr, "S%d: folded network wrong\n", s + 1); std::exit(1); }
-        }
-    }
+    check(luts, s, "folded");
     return luts;
+}
+
+// ---- Three-input networks made directly ----
+//
+// The same splitting as for two inputs, with three-input gates: a function is
+// first looked for as a gate already there, or as one gate on any three that
+// are (any function of them where it matters); else it is split on an input
+// v as v ? F1 : F0, F0 ^ (v & G) or F1 ^ (~v & G), one gate each, the halves
+// made the same way. The XOR into each output is one more gate, unless the
+// output's last gate reads at most two signals and nothing else reads it.
+
+struct Maker {
+    std::vector<uint64_t> tt;  // signals 0-5 the inputs, then the gates
+    std::vector<Lut> luts;
+    int add(uint8_t f, int a, int b, int c) {
+        const int at = static_cast<int>(tt.size());
+        luts.push_back({f, {a, b, c}, at});
+        tt.push_back(run_lut(luts.back(), tt));
+        return at;
+    }
+};
+
+// One gate computing T where M is set from the signals a, b, c, if there is.
+bool lut_for(uint64_t a, uint64_t b, uint64_t c, uint64_t T, uint64_t M, uint8_t &f) {
+    f = 0;
+    for (int m = 0; m < 8; ++m) {
+        const uint64_t sel = ((m & 4) ? a : ~a) & ((m & 2) ? b : ~b) & ((m & 1) ? c : ~c) & M;
+        if ((sel & T) && (sel & ~T)) return false;
+        if (sel & T) f = static_cast<uint8_t>(f | (1 << m));
+    }
+    return true;
+}
+
+int reuse3(Maker &mk, uint64_t T, uint64_t M) {
+    const int n = static_cast<int>(mk.tt.size());
+    for (int i = 0; i < n; ++i)
+        if (((mk.tt[i] ^ T) & M) == 0) return i;
+    uint8_t f;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (lut_for(mk.tt[i], mk.tt[j], mk.tt[j], T, M, f)) return mk.add(f, i, j, j);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k)
+                if (lut_for(mk.tt[i], mk.tt[j], mk.tt[k], T, M, f)) return mk.add(f, i, j, k);
+    return -1;
+}
+
+int synth3(Maker &mk, uint64_t T, uint64_t M, unsigned avail, std::mt19937_64 &rng) {
+    if (int r = reuse3(mk, T, M); r >= 0) return r;
+    int cand[6], nc = 0;
+    for (int v = 0; v < 6; ++v)
+        if (((avail >> v) & 1) && (M & mk.tt[v]) && (M & ~mk.tt[v])) cand[nc++] = v;
+    if (nc == 0) { std::fprintf(stderr, "no split left\n"); std::exit(1); }
+    const int v = cand[rng() % nc];
+    const uint64_t xv = mk.tt[v];
+    const unsigned rest = avail & ~(1u << v);
+    switch (rng() % 3) {
+        case 0: {  // v ? F1 : F0
+            const int f1 = synth3(mk, T, M & xv, rest, rng);
+            const int f0 = synth3(mk, T, M & ~xv, rest, rng);
+            return mk.add(0xCA, v, f1, f0);
+        }
+        case 1: {  // F0 ^ (v & G)
+            const int f0 = synth3(mk, T, M & ~xv, rest, rng);
+            const int g = synth3(mk, T ^ mk.tt[f0], M & xv, rest, rng);
+            return mk.add(0x6A, v, g, f0);
+        }
+        default: {  // F1 ^ (~v & G)
+            const int f1 = synth3(mk, T, M & xv, rest, rng);
+            const int g = synth3(mk, T ^ mk.tt[f1], M & ~xv, rest, rng);
+            return mk.add(0xA6, v, g, f1);
+        }
+    }
+}
+
+// Signals numbered as in a folded network: 0-5 inputs, 6-9 the outputs' old
+// values, gates from kFirstGate.
+std::vector<Lut> made_network(int s, int trials, std::mt19937_64 &rng) {
+    uint64_t target[4] = {};
+    for (unsigned x = 0; x < 64; ++x)
+        for (int k = 0; k < 4; ++k)
+            if ((pexan::des::tables::sbox(s, x) >> (3 - k)) & 1) target[k] |= uint64_t{1} << x;
+    std::vector<Lut> best;
+    for (int t = 0; t < trials; ++t) {
+        Maker mk;
+        for (int v = 0; v < 6; ++v) mk.tt.push_back(input_tt(v));
+        int order[4] = {0, 1, 2, 3}, out[4];
+        std::shuffle(order, order + 4, rng);
+        for (int k : order) out[k] = synth3(mk, target[k], ~uint64_t{0}, 63u, rng);
+        // Keep what the outputs need; count the readers of each gate.
+        const int n = static_cast<int>(mk.tt.size());
+        std::vector<int> readers(n, 0);
+        std::vector<bool> live(n, false);
+        for (int k = 0; k < 4; ++k) live[out[k]] = true;
+        for (int i = n - 1; i >= 6; --i)
+            if (live[i]) {
+                const Lut &l = mk.luts[i - 6];
+                for (int j = 0; j < 3; ++j)
+                    if (j == 0 || l.in[j] != l.in[j - 1]) {
+                        live[l.in[j]] = true;
+                        ++readers[l.in[j]];
+                    }
+            }
+        for (int k = 0; k < 4; ++k) ++readers[out[k]];
+        auto sig = [](int i) { return i < 6 ? i : i - 6 + kFirstGate; };
+        std::vector<Lut> luts;
+        std::vector<bool> folded_out(n, false);
+        for (int i = 6; i < n; ++i) {
+            if (!live[i]) continue;
+            Lut l = mk.luts[i - 6];
+            for (int &x : l.in) x = sig(x);
+            l.gate = sig(i);
+            int k = -1;
+            for (int o = 0; o < 4; ++o)
+                if (out[o] == i) k = o;
+            const bool two = l.in[1] == l.in[2];
+            if (k >= 0 && readers[i] == 1 && two && i >= 6) {
+                // o ^ f(x, y): the old value as the first input.
+                const uint8_t g = l.f;
+                uint8_t f = 0;
+                for (int m = 0; m < 8; ++m) {
+                    const int o = (m >> 2) & 1, x = (m >> 1) & 1, y = m & 1;
+                    const int inner = (g >> ((x << 2) | (y << 1) | y)) & 1;
+                    if (o ^ inner) f = static_cast<uint8_t>(f | (1 << m));
+                }
+                luts.push_back({f, {6 + k, l.in[0], l.in[1]}, 6 + k, k});
+                folded_out[i] = true;
+                continue;
+            }
+            luts.push_back(l);
+        }
+        for (int k = 0; k < 4; ++k)
+            if (!folded_out[out[k]]) luts.push_back({0x3C, {6 + k, sig(out[k]), sig(out[k])}, 6 + k, k});
+        if (best.empty() || luts.size() < best.size()) best = luts;
+    }
+    check(best, s, "made");
+    return best;
 }
 
 int ternary_main(const char *two_input_header, int trials) {
@@ -422,8 +575,9 @@ int ternary_main(const char *two_input_header, int trials) {
     std::mt19937_64 rng(20261217);
     std::printf(
         "// Generated by tools/gen_sbox_circuits.cpp (./gen --ternary des_sbox_circuits.h %d)\n"
-        "// from the two-input networks of des_sbox_circuits.h; do not edit. Each\n"
-        "// function computes one S-box of DES with look-ups of three inputs,\n"
+        "// from the S-boxes of FIPS 46-3 and the two-input networks of\n"
+        "// des_sbox_circuits.h (folded or made anew, whichever is smaller);\n"
+        "// do not edit. Each function computes one S-box of DES with look-ups of three inputs,\n"
         "// lut<F>(x, y, z) = bit 4x+2y+z of F (vpternlog's order), on bit-slice\n"
         "// words; inputs and outputs as in des_sbox_circuits.h, each output\n"
         "// XORed into its destination by its last look-up. lut<F> on any word\n"
@@ -442,7 +596,10 @@ int ternary_main(const char *two_input_header, int trials) {
     int total = 0, total2 = 0;
     for (int s = 0; s < 8; ++s) {
         const Net &net = nets[s];
-        const auto luts = to_luts(net, fold(net, trials, rng), s);
+        const auto folded = to_luts(net, fold(net, trials, rng), s);
+        const auto made = made_network(s, trials, rng);
+        std::fprintf(stderr, "S%d: folded %zu, made %zu\n", s + 1, folded.size(), made.size());
+        const auto &luts = made.size() < folded.size() ? made : folded;
         const int n = static_cast<int>(net.g.size());
         const int two = n - kFirstGate - 4;  // the two-input count leaves out the outputs' XORs
         total += static_cast<int>(luts.size());
@@ -452,15 +609,15 @@ int ternary_main(const char *two_input_header, int trials) {
         std::printf("// S%d: %zu gates, the outputs' XORs included\n", s + 1, luts.size());
         std::printf("template <class V>\ninline void sbox%d(V a1, V a2, V a3, V a4, V a5, V a6, V &o1, V &o2, V &o3, V &o4) {\n", s + 1);
         std::vector<std::string> name(net.names);
+        for (const Lut &l : luts) name.resize(std::max(name.size(), static_cast<size_t>(l.gate + 1)));
         int next = 1;
         for (const Lut &l : luts) {
             std::string call = "lut<0x";
             char hex[3];
             std::snprintf(hex, sizeof hex, "%02X", l.f);
             call += std::string(hex) + ">(" + name[l.in[0]] + ", " + name[l.in[1]] + ", " + name[l.in[2]] + ")";
-            const int i = static_cast<int>(&l - luts.data());
-            if (i >= static_cast<int>(luts.size()) - 4) {
-                std::printf("    o%d = %s;\n", i - static_cast<int>(luts.size()) + 5, call.c_str());
+            if (l.out >= 0) {
+                std::printf("    o%d = %s;\n", l.out + 1, call.c_str());
                 continue;
             }
             // Kept gates are numbered afresh in order.
@@ -478,7 +635,7 @@ int ternary_main(const char *two_input_header, int trials) {
 
 int main(int argc, char **argv) {
     if (argc > 2 && std::strcmp(argv[1], "--ternary") == 0)  // three-input networks (below)
-        return ternary_main(argv[2], argc > 3 ? std::atoi(argv[3]) : 2000);
+        return ternary_main(argv[2], argc > 3 ? std::atoi(argv[3]) : 1000);
     const int trials = argc > 1 ? std::atoi(argv[1]) : 2500;
     std::mt19937_64 rng(20240611);
     std::printf(
