@@ -14,11 +14,11 @@ test -f "$libdir/pkgconfig/pexan.pc"
 test -x "$stage/usr/bin/pexan-sim"
 grep -q 'ATTR{idVendor}=="4348", ATTR{idProduct}=="5537"' "$stage/usr/lib/udev/rules.d/60-pexan.rules"
 
-# pkg-config, with the prefix moved to the staging folder.
+# pkg-config: the file finds the staging folder from where it lies.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 # A sanitized library wants its consumer built with the same run time.
 cc $flags -o "$stage/consumer-pc" "$source/consumer/consumer.c" \
-   $(pkg-config --define-prefix --cflags --libs pexan)
+   $(pkg-config --cflags --libs pexan)
 # CMake package.
 cmake -S "$source/consumer" -B "$stage/consumer-build" -DCMAKE_PREFIX_PATH="$stage/usr" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
