@@ -76,7 +76,7 @@ PEXAN_API int16_t PEXAN_CALL open_reader(int16_t, int16_t port, int32_t baud) {
             return PEXAN_E_OPEN;
         }
         set_open_error({});
-        (void)CH375SetTimeout(0, 3000, 3000);
+        (void)CH375SetTimeout(0, kUsbTimeoutMs, kUsbTimeoutMs);
         return 0;
     }
     return open_serial(port_name(port), false, baud);

@@ -47,10 +47,35 @@ int16_t receive_serial(Handle handle, frame::Frame& answer) {
     }
 }
 
+constexpr uint32_t kStaleReadMs = 50;
+constexpr int kMostStalePackets = 8;
+
+// After a USB read gave up, the reader may still answer that request, and
+// its answer would be read as the next one's. Until a time-out's length has
+// passed, each exchange first drops what has come: one that arrived only
+// after such a drop then puts the link out of step at most once.
+bool g_usb_answer_may_be_late = false;
+uint32_t g_usb_late_since = 0;
+
+// Reads with a short time-out until nothing comes, and drops what came.
+void discard_stale_usb_answers() {
+    (void)CH375SetTimeout(0, kUsbTimeoutMs, kStaleReadMs);
+    uint8_t packet[256];
+    for (int i = 0; i < kMostStalePackets; ++i) {
+        uint32_t size = kUsbReadSize;
+        if (CH375ReadData(0, packet, &size) == 0) break;
+    }
+    (void)CH375SetTimeout(0, kUsbTimeoutMs, kUsbTimeoutMs);
+}
+
 int16_t receive_usb(frame::Frame& answer) {
     uint8_t packet[256];
     uint32_t size = kUsbReadSize;
-    if (CH375ReadData(0, packet, &size) == 0) return frame::kReadFailed;
+    if (CH375ReadData(0, packet, &size) == 0) {
+        g_usb_answer_may_be_late = true;
+        g_usb_late_since = platform::tick_ms();
+        return frame::kReadFailed;
+    }
     if (size > sizeof packet) return frame::kMalformed;
     return frame::decode_usb(std::span<const uint8_t>(packet, size), answer);
 }
@@ -86,6 +111,10 @@ int16_t link_send_frame(Handle handle, uint8_t command, uint8_t length, const ui
     const std::span<const uint8_t> payload(length ? data : nullptr, length);
     const auto body = frame::make_body(0x00, command, payload);
     if (link_state().mode == kModeUsb) {
+        if (g_usb_answer_may_be_late) {
+            discard_stale_usb_answers();
+            g_usb_answer_may_be_late = platform::tick_ms() - g_usb_late_since < kUsbTimeoutMs;
+        }
         auto packet = frame::encode_usb(body);
         uint32_t size = static_cast<uint32_t>(packet.size());
         return CH375WriteData(0, packet.data(), &size) != 0 ? frame::kOk : frame::kMalformed;

@@ -15,6 +15,9 @@ constexpr Handle kInvalidHandle = platform::kInvalidHandle;
 constexpr uint8_t kModeSerial = 0;
 constexpr uint8_t kModeUsb = 100;
 
+// Both USB time-outs, as open_reader sets them.
+constexpr uint32_t kUsbTimeoutMs = 3000;
+
 // Largest answer data part the link delivers.
 constexpr std::size_t kMaxAnswerData = 252;
 

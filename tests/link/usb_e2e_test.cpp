@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <unistd.h>
 
 #include "pexan.h"
 #include "sim_process.h"
@@ -71,6 +72,22 @@ TEST_P(UsbLink, NoAnswerFailsAfterTheReadTimeOut) {
     EXPECT_LT(took, std::chrono::milliseconds(3800));
     EXPECT_EQ(get_status(0, &flag), 0);
     EXPECT_EQ(flag, 1);
+}
+
+TEST_P(UsbLink, ALateAnswerIsNeverTakenForTheNextRequests) {
+    uint8_t head[8] = {}, tail[8] = {};
+    ASSERT_EQ(read_42(0, 0, 8, head), 0);
+    ASSERT_EQ(read_42(0, 248, 8, tail), 0);
+    ASSERT_NE(std::memcmp(head, tail, 8), 0) << "the two reads must tell their answers apart";
+    sim.ok("fault delay arg=3300");
+    uint8_t got[8];
+    EXPECT_EQ(read_42(0, 0, 8, got), -8);
+    usleep(600 * 1000);  // the answer to the read above has come by now
+    std::memset(got, 0xEE, sizeof got);
+    EXPECT_EQ(read_42(0, 248, 8, got), 0);
+    EXPECT_EQ(std::memcmp(got, tail, 8), 0) << "the late answer was taken";
+    EXPECT_EQ(read_42(0, 0, 8, got), 0);
+    EXPECT_EQ(std::memcmp(got, head, 8), 0);
 }
 
 TEST_P(UsbLink, ReaderUnpluggedFailsEveryExchange) {

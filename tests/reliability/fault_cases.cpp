@@ -29,11 +29,11 @@ const std::vector<FaultCase>& fault_cases() {
         {"late_within_timeout", "delay",
          {kSerialLateWithin, E::Clean, kSerialLateWithin, kSerialLateWithin, 0, R::None},
          {kUsbLateWithin, E::Clean, kUsbLateWithin, kUsbLateWithin, 0, R::None}},
-        // USB does not drain a packet that comes after its read gave up; a
-        // fresh connection leaves it behind.
+        // Once the late answer has come, the next request discards it: the
+        // serial purge, and on USB the reads after a failed one.
         {"late_beyond_timeout", "delay",
          {kSerialLateBeyond, E::Malformed, kS, kSS, kSerialLateBeyond, R::WaitForLateAnswer},
-         {kUsbLateBeyond, E::ReadFailed, kU, kU, kUsbLateBeyond, R::Reopen}},
+         {kUsbLateBeyond, E::ReadFailed, kU, kU, kUsbLateBeyond, R::WaitForLateAnswer}},
         {"stray_byte", "stray", {-1, E::Malformed, 0, 0, 0, R::None}, {-1, E::Malformed, 0, 0, 0, R::None}},
         {"bad_check", "badcheck", {-1, E::Malformed, 0, 0, 0, R::None}, {-1, E::Malformed, 0, 0, 0, R::None}},
         // USB answers are not escaped: the fault leaves them whole.
