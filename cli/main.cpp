@@ -1,6 +1,7 @@
 // pexan: the command-line tool for the contact memory card reader.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include <CLI/CLI.hpp>
@@ -27,7 +28,7 @@ std::string unknown_command(const CLI::App& app, int argc, char** argv) {
             value_follows = false;
             continue;
         }
-        if (word == "--port" || word == "-p" || word == "--baud" || word == "-b") {
+        if (word == "--port" || word == "-p" || word == "--baud" || word == "-b" || word == "--trace") {
             value_follows = true;
             continue;
         }
@@ -68,6 +69,17 @@ int main(int argc, char** argv) {
         ->envname("PEXAN_BAUD")
         ->capture_default_str()
         ->type_name("RATE");
+
+    // The library reads PEXAN_TRACE when it opens the reader: set for this run.
+    app.add_option_function<std::string>(
+           "--trace",
+           [](const std::string& target) {
+               if (target.empty()) throw CLI::ValidationError("--trace", "give a file, or - for standard error");
+               ::setenv("PEXAN_TRACE", target.c_str(), 1);
+           },
+           "Log every frame to and from the reader (PSC bytes masked) to FILE, or - for standard error")
+        ->type_name("FILE|-")
+        ->trigger_on_parse();
 
     add_reader_commands(app, context);
     add_card_commands(app, context);

@@ -5,6 +5,7 @@
 #include "../../ch375/ch375.h"
 #include "link.h"
 #include "open_error.h"
+#include "trace.h"
 #include "pexan.h"
 #include "version.h"
 
@@ -54,6 +55,8 @@ int16_t open_serial(const std::string& name, bool is_path, int32_t baud) {
     const int16_t rc = platform::serial_open(name, is_path, baud, &handle, &reason);
     link.handle = rc == 0 ? handle : kInvalidHandle;
     set_open_error(rc == 0 ? std::string() : std::move(reason));
+    trace::configure();
+    trace::opened(name, baud, rc);
     return rc;
 }
 
@@ -70,11 +73,14 @@ PEXAN_API int16_t PEXAN_CALL open_reader(int16_t, int16_t port, int32_t baud) {
         link.mode = kModeUsb;
         void* device = CH375OpenDevice(0);
         link.handle = reinterpret_cast<Handle>(device);
+        trace::configure();
         if (device == CH375_INVALID_HANDLE) {
             std::string reason = platform::usb_open_failure();
             set_open_error(reason.empty() ? std::string("no USB reader could be opened") : std::move(reason));
+            trace::opened("USB", 0, PEXAN_E_OPEN);
             return PEXAN_E_OPEN;
         }
+        trace::opened("USB", 0, 0);
         set_open_error({});
         (void)CH375SetTimeout(0, kUsbTimeoutMs, kUsbTimeoutMs);
         return 0;

@@ -6,6 +6,7 @@
 #include "../../ch375/ch375.h"
 #include "frame_codec.h"
 #include "serial_port.h"
+#include "trace.h"
 
 namespace pexan {
 namespace {
@@ -32,13 +33,15 @@ platform::ReadResult read_until(Handle handle, uint8_t* byte, uint32_t start, bo
     }
 }
 
-int16_t receive_serial(Handle handle, frame::Frame& answer) {
+// `wire`, when given, receives the bytes as they came.
+int16_t receive_serial(Handle handle, frame::Frame& answer, std::vector<uint8_t>* wire) {
     frame::SerialDecoder decoder;
     for (;;) {
         uint8_t byte = 0;
         const auto r = read_until(handle, &byte, serial_port().tick_ms(), decoder.in_body());
         if (r == platform::ReadResult::Failed) return frame::kReadFailed;
         if (r == platform::ReadResult::Nothing) return decoder.timeout();
+        if (wire) wire->push_back(byte);
         switch (decoder.feed(byte)) {
         case frame::SerialDecoder::Step::NeedMore: break;
         case frame::SerialDecoder::Step::Error: return decoder.error();
@@ -68,7 +71,7 @@ void discard_stale_usb_answers() {
     (void)CH375SetTimeout(0, kUsbTimeoutMs, kUsbTimeoutMs);
 }
 
-int16_t receive_usb(frame::Frame& answer) {
+int16_t receive_usb(frame::Frame& answer, std::vector<uint8_t>* wire) {
     uint8_t packet[256];
     uint32_t size = kUsbReadSize;
     if (CH375ReadData(0, packet, &size) == 0) {
@@ -77,6 +80,7 @@ int16_t receive_usb(frame::Frame& answer) {
         return frame::kReadFailed;
     }
     if (size > sizeof packet) return frame::kMalformed;
+    if (wire) wire->assign(packet, packet + size);
     return frame::decode_usb(std::span<const uint8_t>(packet, size), answer);
 }
 
@@ -107,10 +111,14 @@ int16_t serial_read_byte(Handle handle) {
                : frame::kTimeout;
 }
 
-int16_t link_send_frame(Handle handle, uint8_t command, uint8_t length, const uint8_t* data) {
+namespace {
+
+int16_t send_frame(Handle handle, uint8_t command, uint8_t length, const uint8_t* data) {
     const std::span<const uint8_t> payload(length ? data : nullptr, length);
     const auto body = frame::make_body(0x00, command, payload);
-    if (link_state().mode == kModeUsb) {
+    const bool usb = link_state().mode == kModeUsb;
+    if (trace::on()) trace::sent(body, usb);
+    if (usb) {
         if (g_usb_answer_may_be_late) {
             discard_stale_usb_answers();
             g_usb_answer_may_be_late = platform::tick_ms() - g_usb_late_since < kUsbTimeoutMs;
@@ -127,15 +135,33 @@ int16_t link_send_frame(Handle handle, uint8_t command, uint8_t length, const ui
     return serial_port().drain(handle) ? frame::kOk : frame::kMalformed;
 }
 
-int16_t link_receive_frame(Handle handle, uint8_t* destination, std::size_t capacity, std::size_t* received) {
+int16_t receive_frame(Handle handle, uint8_t* destination, std::size_t capacity, std::size_t* received) {
     frame::Frame answer;
-    const int16_t rc = link_state().mode == kModeUsb ? receive_usb(answer) : receive_serial(handle, answer);
+    const bool usb = link_state().mode == kModeUsb;
+    std::vector<uint8_t> wire;  // only filled while tracing
+    std::vector<uint8_t>* traced = trace::on() ? &wire : nullptr;
+    const int16_t rc = usb ? receive_usb(answer, traced) : receive_serial(handle, answer, traced);
+    if (traced) trace::received(wire, rc == frame::kOk ? &answer : nullptr, rc, usb);
     if (rc != frame::kOk) return rc;
     if (answer.head != 0) return answer.head;
     if (answer.data.size() > capacity) return frame::kMalformed;
     if (!answer.data.empty()) std::memcpy(destination, answer.data.data(), answer.data.size());
     if (received) *received = answer.data.size();
     return frame::kOk;
+}
+
+}  // namespace
+
+int16_t link_send_frame(Handle handle, uint8_t command, uint8_t length, const uint8_t* data) {
+    const int16_t rc = send_frame(handle, command, length, data);
+    if (rc != frame::kOk) trace::result(rc);
+    return rc;
+}
+
+int16_t link_receive_frame(Handle handle, uint8_t* destination, std::size_t capacity, std::size_t* received) {
+    const int16_t rc = receive_frame(handle, destination, capacity, received);
+    trace::result(rc);
+    return rc;
 }
 
 int16_t link_exchange(uint8_t command, uint8_t length, const uint8_t* data, uint8_t* destination,

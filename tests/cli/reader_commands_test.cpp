@@ -58,6 +58,21 @@ TEST_F(CliTest, EjectTakesTheCardOut) {
     EXPECT_THAT(on_serial({"status"}).out, HasSubstr("no card in the reader"));
 }
 
+TEST_F(CliTest, TraceLogsTheFramesOfThisRunOnly) {
+    start_sim({"--card", "sle4442"});
+    const CliRun traced = on_serial({"--trace", "-", "status"});
+    ASSERT_EQ(traced.exit_code, 0) << traced.err;
+    EXPECT_THAT(traced.out, HasSubstr("a card is in the reader"));
+    EXPECT_THAT(traced.err, HasSubstr("send command 74, data - | wire 02 00 74 00 74 10 03"));
+    EXPECT_THAT(traced.err, HasSubstr("receive status 00, data - | wire 02 00 00 00 00 10 03"));
+    EXPECT_THAT(traced.err, HasSubstr("result 0"));
+    const std::string file = path("trace.txt");
+    ASSERT_EQ(on_usb({"--trace", file, "status"}).exit_code, 0);
+    const CliRun shown = run_command({"/bin/cat", file});
+    EXPECT_THAT(shown.out, HasSubstr("send command 74, data - | wire 02 00 74 00 74 03"));
+    EXPECT_EQ(on_serial({"status"}).err, "");
+}
+
 TEST_F(CliTest, BaudFindsTheRateSetBaudStored) {
     start_sim({"--card", "sle4442"});
     EXPECT_THAT(on_serial({"baud"}).out, HasSubstr("answers at 9600 baud"));
