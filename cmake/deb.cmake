@@ -3,6 +3,7 @@
 #   libpexan-dev  header, .so links, pkg-config file, CMake package
 #   pexan-tools   pexan, pexan-sim, their man pages and completion, udev rule
 #   cardtool      the window, its desktop entry, icon and AppStream data
+#   python3-pexan the Python module, for Debian's python3
 # Each comes stripped, with its debug symbols in a -dbgsym package. CPack
 # components rather than a debian/ folder: one build describes the install
 # layout once, for `cmake --install` and the packages alike.
@@ -15,7 +16,7 @@ set(CPACK_PACKAGE_CONTACT "Pexan developers <dev@pexan.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(PEXAN_DEB_PACKAGES libpexan1 libpexan-dev pexan-tools cardtool)
+set(PEXAN_DEB_PACKAGES libpexan1 libpexan-dev pexan-tools cardtool python3-pexan)
 set(CPACK_COMPONENTS_ALL ${PEXAN_DEB_PACKAGES})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -63,6 +64,17 @@ set(CPACK_DEBIAN_CARDTOOL_DESCRIPTION "desktop tool that changes the PSC of SLE4
 Cardtool opens a Pexan reader, verifies and changes the PSC of the
 SLE4442 card in it by button, or issues card after card in an automatic
 loop. The window speaks Chinese or English.")
+
+set(CPACK_DEBIAN_PYTHON3-PEXAN_PACKAGE_NAME python3-pexan)
+set(CPACK_DEBIAN_PYTHON3-PEXAN_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON3-PEXAN_PACKAGE_ARCHITECTURE all)
+# Any architecture's libpexan1 serves the module, which loads it by name.
+set(CPACK_DEBIAN_PYTHON3-PEXAN_PACKAGE_DEPENDS "libpexan1 (>= ${PROJECT_VERSION}), python3")
+set(CPACK_DEBIAN_PYTHON3-PEXAN_DESCRIPTION "contact memory-card reader library - Python module
+The module pexan opens a Pexan reader as a context manager and reads,
+writes and checks its cards through classes of the card families, bytes in
+and bytes out; library failures raise PexanError with the status code and
+its sentence.")
 
 # Every package carries its copyright and a changelog, as Debian asks.
 string(TIMESTAMP PEXAN_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)

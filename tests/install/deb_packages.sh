@@ -11,7 +11,7 @@ trap 'kill "$sim_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; exit 1; }
 cd "$work/out"
-for package in libpexan1 libpexan-dev pexan-tools cardtool; do
+for package in libpexan1 libpexan-dev pexan-tools cardtool python3-pexan; do
   test -f "${package}_${version}_"*.deb || { echo "no $package package" >&2; ls >&2; exit 1; }
 done
 ls libpexan1-dbgsym_*.ddeb >/dev/null
@@ -49,6 +49,13 @@ sim_pid=$!
 exec 3>"$work/control"
 for _ in $(seq 100); do grep -q '^ready' "$work/sim.out" 2>/dev/null && break; sleep 0.05; done
 "$work/consumer" "$work/reader"
+
+# The Python module of python3-pexan, in Debian's python3, on the same reader.
+PYTHONPATH="$root/usr/lib/python3/dist-packages" PEXAN_LIBRARY="$lib/libpexan.so.1" /usr/bin/python3 -c '
+import sys, pexan
+assert pexan.__file__.startswith(sys.argv[1]), pexan.__file__
+with pexan.Reader(sys.argv[2]) as reader:
+    assert type(reader.detect()) is pexan.SLE4442' "$root" "$work/reader"
 
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/cardtool" --lang en --screenshot "$work/cardtool.png"
 test -s "$work/cardtool.png"
