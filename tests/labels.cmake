@@ -1,0 +1,32 @@
+# Read by ctest in every test folder after the discovered test lists: gives
+# each discovered case the label "timeouts" when it waits out a reader
+# time-out (or a long run of them), else "fast". The tests added by name get
+# their labels where they are added. scripts/check runs -L fast.
+set(pexan_timeout_cases
+  # Fault cells whose outcome is a time-out bound, or an answer landing
+  # around one.
+  "^matrix\\..*__(no_answer|late_within_timeout|late_beyond_timeout|no_end_marker|truncated)$"
+  # A fault on each exchange of every EEPROM test in turn.
+  "^invariants\\.Cards/EepromRestore\\."
+  # A rate search waits out a time-out at each rate that gets no answer.
+  "^SerialCheckBaud\\.NoReaderGivesMinusEighteen$"
+  "^SerialLink\\.SetBaudThenCheckBaudFindsTheNewRate$"
+  "^CliTest\\.BaudFindsTheRateSetBaudStored$"
+  "^SerialLink\\.AnswerFaultsGiveTheirCodes$"
+  "NoAnswerFailsAfterTheReadTimeOut"
+)
+list(JOIN pexan_timeout_cases "|" pexan_timeout_regex)
+
+get_cmake_property(pexan_variables VARIABLES)
+foreach(pexan_list IN LISTS pexan_variables)
+  if(NOT pexan_list MATCHES "_TESTS$")
+    continue()
+  endif()
+  foreach(pexan_test IN LISTS ${pexan_list})
+    if(pexan_test MATCHES "${pexan_timeout_regex}")
+      set_tests_properties("${pexan_test}" PROPERTIES LABELS timeouts)
+    else()
+      set_tests_properties("${pexan_test}" PROPERTIES LABELS fast)
+    endif()
+  endforeach()
+endforeach()
