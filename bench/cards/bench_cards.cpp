@@ -9,7 +9,7 @@ using pexan::bench::PacedReader;
 int main() {
     PacedReader::header();
     std::vector<uint8_t> buffer(8192);
-    for (int32_t rate : {9600, 115200}) {
+    for (int32_t rate : {1200, 9600, 115200}) {
         {
             PacedReader r(rate, "sle4442");
             const uint8_t psc[3] = {0xFF, 0xFF, 0xFF};
@@ -17,7 +17,7 @@ int main() {
             r.print("read_42 256 bytes", r.measure([&] { return read_42(0, 0, 256, buffer.data()) == 0; }));
             r.print("write_42 256 bytes", r.measure([&] { return write_42(0, 0, 256, buffer.data()) == 0; }));
         }
-        {
+        if (rate > 1200) {  // 1024 bytes at 1200 baud take 11 s a run
             PacedReader r(rate, "sle4428");
             r.print("read_28 1024 bytes", r.measure([&] { return read_28(0, 0, 1024, buffer.data()) == 0; }));
         }

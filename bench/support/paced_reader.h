@@ -20,12 +20,23 @@ struct Figure {
     double wire_ms = 0;
     unsigned long long bytes = 0;  // both ways
     unsigned long requests = 0;
+    double ratio() const { return measured_ms / wire_ms; }
 };
 
+// Several runs of one operation: the run with the median ratio, and the
+// lowest and highest ratio, so a shared machine's noise shows as a spread.
+struct Spread {
+    Figure median;
+    double min_ratio = 0;
+    double max_ratio = 0;
+};
+
+// The simulated reader keeps to the line's rate both ways (--uart): it takes
+// a request in byte by byte and paces its answer.
 class PacedReader {
 public:
     PacedReader(int32_t rate, const std::string& card)
-        : rate_(rate), sim_({"--card", card, "--no-usb", "--pace", "--baud", std::to_string(rate)}) {
+        : rate_(rate), sim_({"--card", card, "--no-usb", "--uart", "--baud", std::to_string(rate)}) {
         if (open_reader_path(0, sim_.pty().c_str(), rate) != 0) {
             std::fprintf(stderr, "cannot open the simulated reader\n");
             std::exit(1);
@@ -35,25 +46,27 @@ public:
 
     test::SimProcess& sim() { return sim_; }
 
-    // Runs `op` (which returns false on failure) `runs` times and gives the
-    // run with the median ratio: a shared machine's scheduling noise lands
-    // on single runs.
-    Figure measure(const std::function<bool()>& op, int runs = 5) {
+    // Runs `op` (which returns false on failure) `runs` times.
+    Spread measure(const std::function<bool()>& op, int runs = kRuns) {
         std::vector<Figure> figures;
         for (int i = 0; i < runs; ++i) figures.push_back(measure_once(op));
-        std::sort(figures.begin(), figures.end(),
-                  [](const Figure& a, const Figure& b) { return a.measured_ms / a.wire_ms < b.measured_ms / b.wire_ms; });
-        return figures[figures.size() / 2];
+        std::sort(figures.begin(), figures.end(), [](const Figure& a, const Figure& b) { return a.ratio() < b.ratio(); });
+        return {figures[figures.size() / 2], figures.front().ratio(), figures.back().ratio()};
     }
 
     static void header() {
-        std::printf("median of 5 runs each\n%-34s %7s %9s %11s %9s %7s\n", "operation", "baud", "requests", "measured ms",
-                    "wire ms", "ratio");
+        std::printf("%d runs each; ratio = measured / wire time, min median max\n", kRuns);
+        std::printf("%-34s %7s %9s %11s %9s %7s %7s %7s\n", "operation", "baud", "requests", "measured ms", "wire ms",
+                    "min", "median", "max");
     }
-    void print(const std::string& what, const Figure& f) const {
-        std::printf("%-34s %7d %9lu %11.1f %9.1f %7.3f\n", what.c_str(), rate_, f.requests, f.measured_ms, f.wire_ms,
-                    f.measured_ms / f.wire_ms);
+    void print(const std::string& what, const Spread& s) const {
+        const Figure& f = s.median;
+        std::printf("%-34s %7d %9lu %11.1f %9.1f %7.3f %7.3f %7.3f\n", what.c_str(), rate_, f.requests, f.measured_ms,
+                    f.wire_ms, s.min_ratio, f.ratio(), s.max_ratio);
+        std::fflush(stdout);
     }
+
+    static constexpr int kRuns = 5;
 
 private:
     Figure measure_once(const std::function<bool()>& op) {
