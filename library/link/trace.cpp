@@ -29,17 +29,28 @@ void close_trace() {
     g_target.clear();
 }
 
-void stamp() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-    std::fprintf(g_out, "%lld.%06lld ", static_cast<long long>(us / 1000000), static_cast<long long>(us % 1000000));
-}
-
 void hex_byte(std::string& out, uint8_t b) {
     static const char digits[] = "0123456789ABCDEF";
     if (!out.empty()) out += ' ';
     out += digits[b >> 4];
     out += digits[b & 15];
+}
+
+// Writes one line, after a monotonic time stamp in seconds.
+void line(const std::string& text) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+    std::string fraction = std::to_string(us % 1000000);
+    fraction.insert(0, 6 - fraction.size(), '0');
+    const std::string out = std::to_string(us / 1000000) + "." + fraction + " " + text + "\n";
+    std::fputs(out.c_str(), g_out);
+    std::fflush(g_out);
+}
+
+std::string hex2(uint8_t b) {
+    std::string out;
+    hex_byte(out, b);
+    return out;
 }
 
 // The data part, secret bytes as "**".
@@ -128,10 +139,7 @@ std::vector<bool> secret_answer_bytes(uint8_t command, std::span<const uint8_t> 
 
 void opened(const std::string& port, int32_t baud, int16_t rc) {
     if (!g_out) return;
-    stamp();
-    if (baud > 0) std::fprintf(g_out, "open %s at %d baud: %d\n", port.c_str(), static_cast<int>(baud), rc);
-    else std::fprintf(g_out, "open %s: %d\n", port.c_str(), rc);
-    std::fflush(g_out);
+    line("open " + port + (baud > 0 ? " at " + std::to_string(baud) + " baud" : std::string()) + ": " + std::to_string(rc));
 }
 
 void sent(std::span<const uint8_t> body, bool usb) {
@@ -140,15 +148,11 @@ void sent(std::span<const uint8_t> body, bool usb) {
     const auto data = body.subspan(3, body.size() - 4);
     g_request_data.assign(data.begin(), data.end());
     const auto secret = secret_request_bytes(g_command, data);
-    stamp();
-    std::fprintf(g_out, "send command %02X, data %s | wire %s\n", g_command, data_text(data, secret).c_str(),
-                 wire_text(body, secret, usb).c_str());
-    std::fflush(g_out);
+    line("send command " + hex2(g_command) + ", data " + data_text(data, secret) + " | wire " + wire_text(body, secret, usb));
 }
 
 void received(std::span<const uint8_t> wire, const frame::Frame* answer, int16_t fault, bool usb) {
     if (!g_out) return;
-    stamp();
     if (!answer) {
         // What came before the fault; past the header an answer may carry a PSC.
         const bool may_hold_psc = any(secret_answer_bytes(g_command, g_request_data, frame::kMaxData));
@@ -160,23 +164,19 @@ void received(std::span<const uint8_t> wire, const frame::Frame* answer, int16_t
             }
             hex_byte(bytes, wire[i]);
         }
-        std::fprintf(g_out, "receive fault %d (%s) after %zu byte(s)%s%s\n", fault, pexan_status_text(fault),
-                     wire.size(), bytes.empty() ? "" : ": ", bytes.c_str());
-        std::fflush(g_out);
+        line("receive fault " + std::to_string(fault) + " (" + pexan_status_text(fault) + ") after " +
+             std::to_string(wire.size()) + " byte(s)" + (bytes.empty() ? "" : ": " + bytes));
         return;
     }
     const auto secret = secret_answer_bytes(g_command, g_request_data, answer->data.size());
     const auto body = frame::make_body(answer->lead, answer->head, answer->data);
-    std::fprintf(g_out, "receive status %02X, data %s | wire %s\n", answer->head,
-                 data_text(answer->data, secret).c_str(), wire_text(body, secret, usb).c_str());
-    std::fflush(g_out);
+    line("receive status " + hex2(answer->head) + ", data " + data_text(answer->data, secret) + " | wire " +
+         wire_text(body, secret, usb));
 }
 
 void result(int16_t rc) {
     if (!g_out) return;
-    stamp();
-    std::fprintf(g_out, "result %d\n", rc);
-    std::fflush(g_out);
+    line("result " + std::to_string(rc));
 }
 
 }  // namespace pexan::trace
