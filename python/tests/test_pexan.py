@@ -96,3 +96,35 @@ def test_no_card_is_told(simulator, monkeypatch):
         assert not reader.card_present()
         assert reader.detect() is None
     reader.close()  # a second close does nothing
+
+
+@pytest.mark.cards("sle4428:psc=1234")
+def test_sle4428_psc_write_and_protection(reader):
+    card = reader.detect()
+    assert type(card) is pexan.SLE4428
+    reader.power_on()
+    card.verify(bytes.fromhex("1234"))
+    card.write(100, b"\x11\x22")
+    card.protect(102, b"\x33")
+    assert card.read_protection(100, 3) == [(0x11, False), (0x22, False), (0x33, True)]
+    with pytest.raises(ValueError):
+        card.verify(b"\x12\x34\x56")
+
+
+@pytest.mark.cards("at45d041")
+def test_at45d041_addresses_run_across_pages(reader):
+    card = reader.detect()
+    assert type(card) is pexan.AT45D041
+    data = bytes(range(40))
+    card.write(264 - 20, data)  # the last 20 bytes of page 0, the first 20 of page 1
+    assert card.read(264 - 20, 40) == data
+    assert isinstance(card.status_register(), int)
+
+
+@pytest.mark.cards("sle4442")
+def test_reader_commands(reader):
+    assert reader.version()
+    reader.beep(100)
+    with pytest.raises(ValueError):
+        reader.beep(40000)
+    assert reader.address() == 0
