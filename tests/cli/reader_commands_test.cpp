@@ -2,6 +2,7 @@
 // version, port errors.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli_fixture.h"
@@ -56,6 +57,19 @@ TEST_F(CliTest, EjectTakesTheCardOut) {
     start_sim({"--card", "sle4442"});
     EXPECT_EQ(on_serial({"eject"}).exit_code, 0);
     EXPECT_THAT(on_serial({"status"}).out, HasSubstr("no card in the reader"));
+}
+
+TEST_F(CliTest, APortTheUserMayNotOpenNamesTheDialoutGroup) {
+    start_sim({"--card", "sle4442", "--no-usb"});
+    ASSERT_EQ(::chmod(sim().pty().c_str(), 0), 0);
+    std::vector<std::string> argv;
+    if (::geteuid() == 0)  // root opens any device: run as nobody
+        argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.insert(argv.end(), {PEXAN_CLI_PATH, "--port", sim().pty(), "status"});
+    const CliRun run = run_command(argv);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr("the port cannot be opened [-32]; " + sim().pty() +
+                                   ": permission denied; add yourself to the dialout group"));
 }
 
 TEST_F(CliTest, TraceLogsTheFramesOfThisRunOnly) {
