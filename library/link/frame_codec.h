@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "pexan.h"
+
 namespace pexan::frame {
 
 constexpr uint8_t kStart = 0x02;
@@ -16,11 +18,11 @@ constexpr std::size_t kMaxData = 252;       // largest data part the receiver ta
 constexpr std::size_t kMaxRequestData = 250;
 constexpr std::size_t kUsbAnswerPacket = 60; // the host reads at most this per packet
 
-// Link codes (see pexan.h).
-constexpr int16_t kOk = 0;
-constexpr int16_t kMalformed = -3;
-constexpr int16_t kTimeout = -7;
-constexpr int16_t kReadFailed = -8;
+// Link results, as the library reports them.
+constexpr int16_t kOk = PEXAN_OK;
+constexpr int16_t kMalformed = PEXAN_E_LINK;
+constexpr int16_t kTimeout = PEXAN_E_TIMEOUT;
+constexpr int16_t kReadFailed = PEXAN_E_READ;
 
 // XOR of all bytes.
 uint8_t check_byte(std::span<const uint8_t> bytes);

@@ -3,6 +3,7 @@
 #include "posix_baud.h"
 
 #include "ch375.h"
+#include "pexan.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,7 +61,7 @@ int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle*
     const std::string path = is_path ? name : resolve_port_name(name);
     if (path.empty()) {
         *reason = "\"" + name + "\" names no serial port";
-        return -32;
+        return PEXAN_E_OPEN;
     }
     // Non-blocking so that neither the open nor a write can hang; the waits
     // are bounded by poll() below.
@@ -71,23 +72,23 @@ int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle*
         // user may not open is not held by anyone: it cannot be opened.
         if (error == EBUSY) {
             *reason = "the port is held by another program";
-            return -5;
+            return PEXAN_E_ACCESS;
         }
         if (error == EACCES || error == EPERM) {
             *reason = path + ": permission denied; add yourself to the dialout group";
-            return -32;
+            return PEXAN_E_OPEN;
         }
         *reason = path + ": " + std::strerror(error);
-        return -32;
+        return PEXAN_E_OPEN;
     }
     // Stands in for opening without sharing: flock keeps out programs that
     // take it too, TIOCEXCL (below) any later open of the terminal.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail_closed(fd, -5, reason, "the port is held by another program");
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail_closed(fd, PEXAN_E_ACCESS, reason, "the port is held by another program");
 
     termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return fail_closed(fd, -33, reason, "not a serial port (its settings cannot be read)");
-    if (::ioctl(fd, TIOCEXCL) != 0) return fail_closed(fd, -34, reason, "the port cannot be held exclusively");
-    if (baud <= 0) return fail_closed(fd, -34, reason, "the baud rate must be above 0");
+    if (::tcgetattr(fd, &tio) != 0) return fail_closed(fd, PEXAN_E_GET_SETTINGS, reason, "not a serial port (its settings cannot be read)");
+    if (::ioctl(fd, TIOCEXCL) != 0) return fail_closed(fd, PEXAN_E_SET_SETTINGS, reason, "the port cannot be held exclusively");
+    if (baud <= 0) return fail_closed(fd, PEXAN_E_SET_SETTINGS, reason, "the baud rate must be above 0");
 
     tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
     tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -96,9 +97,9 @@ int16_t serial_open(const std::string& name, bool is_path, int32_t baud, Handle*
     tio.c_cflag |= CS8 | CREAD | CLOCAL;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 7;
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail_closed(fd, -34, reason, "the port refuses the line settings");
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return fail_closed(fd, PEXAN_E_SET_SETTINGS, reason, "the port refuses the line settings");
     if (!set_line_rate(fd, baud) || !rate_accepted(baud, read_line_rate(fd)))
-        return fail_closed(fd, -34, reason, "the port refuses the baud rate");
+        return fail_closed(fd, PEXAN_E_SET_SETTINGS, reason, "the port refuses the baud rate");
 
     // Raise DTR and RTS. A pseudo-terminal has no modem lines and refuses
     // this, which is harmless, so the result is not a failure.

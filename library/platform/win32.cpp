@@ -1,5 +1,6 @@
 // Win32 serial port, clock and pause. Synchronous I/O, one byte per call.
 #include "platform.h"
+#include "pexan.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -30,7 +31,7 @@ int16_t serial_open(const std::string& name, bool /*is_path*/, int32_t baud, Han
     if (port == INVALID_HANDLE_VALUE) {
         const bool held = ::GetLastError() == ERROR_ACCESS_DENIED;
         *reason = held ? "the port is held by another program" : name + " cannot be opened";
-        return held ? -5 : -32;
+        return held ? PEXAN_E_ACCESS : PEXAN_E_OPEN;
     }
 
     (void)::SetupComm(port, 1024, 1024);
@@ -46,7 +47,7 @@ int16_t serial_open(const std::string& name, bool /*is_path*/, int32_t baud, Han
 
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(port, &dcb)) return fail_closed(port, -33, reason, "not a serial port (its settings cannot be read)");
+    if (!::GetCommState(port, &dcb)) return fail_closed(port, PEXAN_E_GET_SETTINGS, reason, "not a serial port (its settings cannot be read)");
 
     // Only these fields change; every other one stays as the driver reported it.
     dcb.BaudRate = static_cast<DWORD>(baud);  // as given: the driver decides what it takes
@@ -61,8 +62,8 @@ int16_t serial_open(const std::string& name, bool /*is_path*/, int32_t baud, Han
     dcb.fInX = FALSE;
     dcb.fDtrControl = DTR_CONTROL_ENABLE;
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
-    if (!::SetCommState(port, &dcb)) return fail_closed(port, -34, reason, "the port refuses the line settings");
-    if (!::SetCommMask(port, EV_TXEMPTY)) return fail_closed(port, -34, reason, "the port refuses the line settings");
+    if (!::SetCommState(port, &dcb)) return fail_closed(port, PEXAN_E_SET_SETTINGS, reason, "the port refuses the line settings");
+    if (!::SetCommMask(port, EV_TXEMPTY)) return fail_closed(port, PEXAN_E_SET_SETTINGS, reason, "the port refuses the line settings");
 
     *handle = reinterpret_cast<Handle>(port);
     return 0;
