@@ -24,7 +24,8 @@ enum class FaultKind {
     Truncate,    // only the first `arg` bytes (default: half) go out
     Longer,      // `arg` more data bytes than asked (default 1), a valid frame
     Shorter,     // `arg` fewer data bytes (default 1), a valid frame
-    Disconnect,  // the line goes away after `arg` bytes (default 0)
+    Disconnect,  // the reader is unplugged: the line goes away after `arg`
+                 // bytes (default 0) and the card loses its power
     Pull,        // the card is pulled before this request is answered
     Gap,         // serial: the line pauses `arg` ms (default 1000) after the header
 };

@@ -30,6 +30,10 @@ std::unique_ptr<Card> Reader::remove() {
     return std::move(card_);
 }
 
+void Reader::lose_power() {
+    if (card_) card_->power_off();
+}
+
 void Reader::apply_pending_rate() {
     if (pending_rate_) line_rate_ = *pending_rate_;
     pending_rate_.reset();

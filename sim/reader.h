@@ -23,6 +23,9 @@ public:
     // Card slot.
     void insert(std::unique_ptr<Card> card);
     std::unique_ptr<Card> remove();
+    // The reader lost its supply (unplugged): the card in the slot is powered
+    // down with it and comes back from a fresh reset.
+    void lose_power();
     Card* card() const { return card_.get(); }
 
     // The rate the reader's UART runs at.

@@ -151,6 +151,9 @@ Delivery Simulator::respond(const frame::Frame& request, bool usb) {
         event("removed");
     }
     Answer answer = reader_.handle(request.head, request.data);
+    // Unplugged once this answer is on its way: a card that had accepted a
+    // PSC is locked again when the reader is back.
+    if (fault && fault->kind == FaultKind::Disconnect) reader_.lose_power();
     if (feed_.active()) {
         const bool answered = !fault || !loses_answer(*fault, usb);
         const CardFeed::Action action = feed_.observe(request.head, reader_.card() != nullptr, answered);

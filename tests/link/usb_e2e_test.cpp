@@ -101,6 +101,33 @@ TEST_P(UsbLink, ReaderUnpluggedFailsEveryExchange) {
     EXPECT_EQ(get_status(0, &flag), 0);
 }
 
+// An SLE4442 keeps an accepted PSC while it stays powered: through a closed
+// and reopened port, but not through an unplugged reader.
+TEST_P(UsbLink, UnpluggingTheReaderLocksTheCardAgain) {
+    const auto psc_read_back = [] {
+        uint8_t psc[3] = {0xEE, 0xEE, 0xEE};
+        EXPECT_EQ(read_key(0, 3, psc), 0);
+        return pexan::test::to_hex(psc, sizeof psc);
+    };
+    uint8_t transport[3] = {0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(comp_key(0, 3, transport), 0);
+    EXPECT_EQ(psc_read_back(), "FFFFFF");
+    EXPECT_EQ(close_reader(), 0);
+    ASSERT_EQ(open_reader(0, PEXAN_PORT_USB, 0), 0);
+    EXPECT_EQ(psc_read_back(), "FFFFFF");
+
+    sim.ok("fault disconnect");
+    int16_t flag = 1;
+    EXPECT_NE(get_status(0, &flag), 0);
+    EXPECT_EQ(close_reader(), 0);
+    usb.replug();
+    ASSERT_EQ(open_reader(0, PEXAN_PORT_USB, 0), 0);
+    EXPECT_EQ(psc_read_back(), "000000");
+    int16_t attempts = -1;
+    EXPECT_EQ(read_counter(0, &attempts), 0);
+    EXPECT_EQ(attempts, 3);
+}
+
 TEST_P(UsbLink, CloseIsAlwaysZero) {
     EXPECT_EQ(close_reader(), 0);
     EXPECT_EQ(close_reader(), 0);
