@@ -31,7 +31,12 @@ CardFeed::Action CardFeed::observe(uint8_t command, bool card_present, bool answ
         idle_polls_ = 0;
         return Action::None;
     }
-    if (touched_ && !answered && swap_during_faults_ && has_next()) return Action::Swap;
+    if (touched_ && !answered && swap_during_faults_ && has_next()) {
+        swap_on_next_loss_ = !swap_on_next_loss_;
+        if (!swap_on_next_loss_) return Action::Swap;
+        idle_polls_ = 0;
+        return Action::None;
+    }
     ++idle_polls_;
     if (touched_ && idle_polls_ >= kPollsBeforeTakingOut) return Action::Remove;
     if (!touched_ && idle_polls_ >= kPollsBeforeGivingUp) return Action::Remove;

@@ -5,7 +5,10 @@
 // answer reached the host or not: the operator cannot see it. An operator
 // who gets no reaction to a card takes it out after a while; one who swaps
 // cards quickly may replace a finished card while a status answer is being
-// lost (swap during faults).
+// lost (swap during faults): at one such loss in two; at the other the card
+// stays in a little longer (its two polls start again), so that the host
+// finds the card it finished with after the loss, as after the reader was
+// unplugged and plugged back in.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,7 @@ private:
     std::deque<std::string> queue_;
     std::optional<std::string> endless_;
     bool swap_during_faults_ = false;
+    bool swap_on_next_loss_ = true;
     bool touched_ = false;
     int idle_polls_ = 0;
     uint64_t handed_in_ = 0;

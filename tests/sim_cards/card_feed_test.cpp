@@ -37,10 +37,18 @@ TEST(CardFeed, PutsTheNextCardInAfterAnyNoCardAnswer) {
     EXPECT_EQ(empty.observe(kStatus, false, true), Action::None) << "nothing left to hand in";
 }
 
-TEST(CardFeed, SwapsAFinishedCardWhileAStatusAnswerIsLostOnlyWhenAsked) {
+TEST(CardFeed, SwapsAFinishedCardAtEveryOtherLostStatusAnswerOnlyWhenAsked) {
     CardFeed swapping = endless(true);
     EXPECT_EQ(swapping.observe(kStatus, true, false), Action::None) << "not yet worked on";
     EXPECT_EQ(swapping.observe(kRead, true, false), Action::None) << "only status polls";
+    EXPECT_EQ(swapping.observe(kStatus, true, false), Action::Swap);
+    swapping.inserted();
+    EXPECT_EQ(swapping.observe(kRead, true, true), Action::None);
+    EXPECT_EQ(swapping.observe(kStatus, true, false), Action::None) << "every other loss leaves the card in";
+    EXPECT_EQ(swapping.observe(kStatus, true, true), Action::None) << "for two more polls";
+    EXPECT_EQ(swapping.observe(kStatus, true, true), Action::Remove);
+    swapping.inserted();
+    EXPECT_EQ(swapping.observe(kRead, true, true), Action::None);
     EXPECT_EQ(swapping.observe(kStatus, true, false), Action::Swap);
 
     CardFeed patient = endless(false);
