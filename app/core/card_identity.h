@@ -7,7 +7,9 @@
 // card was powered up. A card keeps an acceptance while it stays powered in
 // the reader, so a card that reads back a PSC the loop gave it is the card
 // the loop worked on; a card that went out and came back in, or another one,
-// reads 00 00 00.
+// reads 00 00 00. So does the card the loop worked on once the reader was
+// unplugged, which powers it down: with its counter full, only the PSC the
+// loop gave it tells it from another card with the same data.
 #pragma once
 
 #include <array>
@@ -39,6 +41,7 @@ enum class Verdict {
     Same,       // it reads back a PSC the loop gave the finished card
     Other,      // not the finished card, or one that was never presented anything
     CannotTell, // reads like the finished card, which was presented a PSC
+    Probe,      // reads like the finished card powered down since: probe_psc() tells
 };
 
 class FinishedCard {
@@ -57,6 +60,11 @@ public:
 
     // Whether the SLE4442 read as `slot` can be this card.
     Verdict judge(const CardReading& slot) const;
+    // For Verdict::Probe: the new PSC the loop gave this card. This card
+    // accepts it, which restores its counter; another card refuses it and
+    // has two attempts left. (Should a change have failed to take, this card
+    // too holds the old PSC, which the loop presents next.)
+    const PscBytes& probe_psc() const { return given_[1]; }
 
 private:
     bool sle4442_ = false;

@@ -134,6 +134,32 @@ bool IssuingLoop::read_card(uint8_t address, CardReading& reading, bool with_psc
     return state_.LastStatus == 0;
 }
 
+TickOutcome IssuingLoop::unconfirmed() {
+    slot_unseen_ = true;
+    if (!told_unconfirmed_) log_.append_log(text::kCardUnconfirmed);
+    told_unconfirmed_ = true;
+    return TickOutcome::CardUnconfirmed;
+}
+
+std::optional<TickOutcome> IssuingLoop::probe(uint8_t address, CardReading& card,
+                                              std::optional<CardReading>& reading) {
+    PscBytes psc = finished_.probe_psc();
+    state_.LastStatus = comp_key(address, 3, psc.data());
+    if (state_.LastStatus == 0) return TickOutcome::SameCard;
+    // Refused, or accepted with the answer lost: the card tells which.
+    PscBytes read_back{};
+    state_.LastStatus = read_key(address, 3, read_back.data());
+    if (state_.LastStatus == 0) state_.LastStatus = read_counter(address, &card.attempts);
+    if (state_.LastStatus != 0) return unconfirmed();
+    if (read_back == psc) return TickOutcome::SameCard;
+    // A full counter still: the presentation never reached the card.
+    if (card.attempts == kFullCounter) return unconfirmed();
+    // Another card, now with one attempt fewer: taken up as any new card.
+    state_.CardDone = 0;
+    reading = card;
+    return std::nullopt;
+}
+
 std::optional<TickOutcome> IssuingLoop::look_again(uint8_t address, std::optional<CardReading>& reading) {
     if (!finished_.sle4442()) {
         // Nothing was presented to the card before: whichever card this
@@ -147,13 +173,9 @@ std::optional<TickOutcome> IssuingLoop::look_again(uint8_t address, std::optiona
         if (state_.LastStatus != 0) return not_sle4442();
     }
     CardReading card;
-    if (!read_card(address, card, true)) {
-        // Nothing is presented to a card that cannot be told apart; the
-        // next tick reads it again.
-        if (!told_unconfirmed_) log_.append_log(text::kCardUnconfirmed);
-        told_unconfirmed_ = true;
-        return TickOutcome::CardUnconfirmed;
-    }
+    // Nothing is presented to a card that cannot be told apart; the next
+    // tick reads it again.
+    if (!read_card(address, card, true)) return unconfirmed();
     slot_unseen_ = false;
     told_unconfirmed_ = false;
     switch (finished_.judge(card)) {
@@ -162,6 +184,8 @@ std::optional<TickOutcome> IssuingLoop::look_again(uint8_t address, std::optiona
     case Verdict::CannotTell:
         log_.append_log(text::kCardUnclear);
         return TickOutcome::CardUnclear;
+    case Verdict::Probe:
+        return probe(address, card, reading);
     case Verdict::Other:
         break;
     }

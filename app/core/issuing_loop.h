@@ -7,9 +7,11 @@
 // A card is never presented the old PSC with fewer than two attempts left,
 // so that the loop never locks a card by itself. When the loop loses sight
 // of the slot while it is done with a card (a status answer lost, the port
-// closed and opened again), it reads the card in the slot before it does
-// anything else: a card it already issued or presented a PSC to gets none,
-// another card is handled as any new one.
+// closed and opened again, the reader unplugged), it reads the card in the
+// slot before it does anything else: a card it already issued or presented
+// a PSC to gets none it could refuse, another card is handled as any new
+// one. A card that reads like the one it issued, but powered down since,
+// is presented the new PSC, which only that card accepts.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +70,12 @@ private:
     // The card in the slot after the loop lost sight of it: nullopt when it
     // is another card, to be taken up with `reading`.
     std::optional<TickOutcome> look_again(uint8_t address, std::optional<CardReading>& reading);
+    // look_again() for a card read as `card` that may be the finished card
+    // powered down since: the new PSC given to it tells.
+    std::optional<TickOutcome> probe(uint8_t address, CardReading& card, std::optional<CardReading>& reading);
+    // The card in the slot cannot be told apart yet: logged once, looked at
+    // again on the next tick.
+    TickOutcome unconfirmed();
     // A new card, or another one found by look_again() and read as `known`.
     TickOutcome take_up(uint8_t address, const std::optional<CardReading>& known);
     bool read_card(uint8_t address, CardReading& reading, bool with_psc);

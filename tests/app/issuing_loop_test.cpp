@@ -325,6 +325,59 @@ TEST(IssuingLoopAcrossReopen, TheCardInTheSlotIsReadAgain) {
     }
 }
 
+struct UnplugCase {
+    const char* name;
+    std::vector<std::string> faults;  // queued before the tick that looks again
+    std::vector<TickOutcome> outcomes;
+    Commands commands;  // of all those ticks
+    std::vector<std::string> log;
+};
+void PrintTo(const UnplugCase& c, std::ostream* out) { *out << c.name; }
+
+class IssuingLoopAfterUnplug : public IssuingLoop, public ::testing::WithParamInterface<UnplugCase> {};
+
+// An unplugged reader powers the card down, so the card issued before reads
+// like a fresh one with its PSC hidden. The new PSC tells: the issued card
+// accepts it, costing nothing; when its answer is lost, the card is asked.
+TEST_P(IssuingLoopAfterUnplug, TheIssuedCardIsToldByTheNewPsc) {
+    const UnplugCase& c = GetParam();
+    start({"--card", "sle4442"});
+    tool.window.new_psc = "12ab56";
+    ASSERT_EQ(tick(), TickOutcome::Issued);
+    reader->sim().ok("fault disconnect");
+    EXPECT_EQ(tick(), TickOutcome::NoCard);
+    close_reader();
+    ASSERT_TRUE(reader->open());
+    take_events();
+
+    for (const auto& fault : c.faults) reader->sim().ok(fault);
+    std::vector<TickOutcome> outcomes;
+    for (std::size_t i = 0; i < c.outcomes.size(); ++i) outcomes.push_back(tick());
+    EXPECT_EQ(outcomes, c.outcomes);
+    EXPECT_EQ(reader->commands(), c.commands);
+    EXPECT_EQ(tool.window.log(), c.log);
+    EXPECT_EQ(ErrorCounterText(0), "3");
+    EXPECT_EQ(tick(), TickOutcome::AlreadyDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probe, IssuingLoopAfterUnplug,
+    ::testing::Values(
+        UnplugCase{"Accepted", {}, {TickOutcome::SameCard}, {"74", "76", "7C", "7C", "76", "7A"}, {}},
+        UnplugCase{"AcceptedAnswerLost",
+                   {"fault badcheck on=7A"},
+                   {TickOutcome::SameCard},
+                   {"74", "76", "7C", "7C", "76", "7A", "7C", "7C"},
+                   {}},
+        // Accepted, but neither the answer nor the card's PSC could be read:
+        // nothing more until the card reads back its PSC.
+        UnplugCase{"AcceptedNothingReadBack",
+                   {"fault badcheck on=7A", "fault badcheck on=7C"},
+                   {TickOutcome::CardUnconfirmed, TickOutcome::SameCard},
+                   {"74", "76", "7C", "7C", "76", "7A", "7C", "74", "76", "7C", "7C", "76"},
+                   {"状态读取失败，等待确认卡片"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST(LoopButtons, StartTakesTheIntervalAndStopEndsWithAMessage) {
     Tool tool;
     tool.state().CardDone = 1;
