@@ -1,10 +1,12 @@
 // The issuing loop after it lost sight of the slot: status answers lost, the
-// port closed and opened again, or the reader unplugged and plugged back in,
-// while the card it had finished with stays or is swapped for another. For
-// each way the first card ended and each card found in the slot afterwards:
-// the requests of the tick that looks again, what it reports, and the PSC
-// attempts the card in the slot has left. A card already issued, or already
-// refused, gets no PSC presented; a new card is handled as any new card.
+// port closed and opened again, or the reader unplugged and plugged back in
+// (which powers the card down: an accepted PSC reads hidden again), while
+// the card it had finished with stays or is swapped for another, on both
+// sides of the reader. For each way the first card ended and each card found
+// in the slot afterwards: the requests of the tick that looks again, what it
+// reports, and the PSC attempts the card in the slot has left. A card already
+// issued gets no PSC it could refuse, a card already refused gets none; a
+// new card is handled as any new card and never locked.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -31,7 +33,7 @@ constexpr std::size_t kPscAt = 261;
 const std::vector<uint8_t> kNew{0x12, 0xAB, 0x56};
 
 enum class First { Issued, OldPscRefused, ChangeRefused, NotSle4442 };
-enum class InSlot { Same, Fresh, ReducedCounter, NotSle4442, Unreadable };
+enum class InSlot { Same, Fresh, ReducedCounter, OtherPsc, NotSle4442, Unreadable };
 enum class Loss { AnswersLost, PortReopened, ReaderUnplugged };
 
 const char* name(First f) {
@@ -48,6 +50,7 @@ const char* name(InSlot s) {
     case InSlot::Same: return "SameCard";
     case InSlot::Fresh: return "FreshCard";
     case InSlot::ReducedCounter: return "CardWithTwoAttempts";
+    case InSlot::OtherPsc: return "CardWithAnotherPsc";
     case InSlot::NotSle4442: return "CardOfAnotherFamily";
     case InSlot::Unreadable: return "UnreadableForAWhile";
     }
@@ -91,6 +94,7 @@ const char* swap_in(InSlot s) {
     case InSlot::Fresh:
     case InSlot::Unreadable: return "sle4442";
     case InSlot::ReducedCounter: return "sle4442:psc=654321:attempts=2";
+    case InSlot::OtherPsc: return "sle4442:psc=654321";
     case InSlot::NotSle4442: return "24c02";
     }
     return "";
@@ -108,6 +112,8 @@ struct Want {
 
 const Commands kIdentity{"74", "76", "7C", "7C", "76"};  // SLE test, PSC and counter read back, first 48 bytes
 const Commands kTakeUp{"74", "76", "7C", "76"};           // SLE test, counter, first 48 bytes
+const Commands kProbe{"7A"};                              // the new PSC, accepted only by the card issued
+const Commands kProbeRefused{"7A", "7C", "7C"};           // and read back: PSC and counter
 const Commands kIssueTail{"7A", "79", "72", "71", "7A"};
 const Commands kRefusedTail{"7A", "7C"};
 
@@ -118,28 +124,34 @@ Commands operator+(Commands a, const Commands& b) {
 
 const std::string kIssuedLog = "修改密码成功";
 const std::string kNotSleLog = "非4442卡，请换卡！";
-const std::string kRefusedToOne = " 校验密码失败,卡片错误计数为: 1";
+const std::string kRefusedTo = " 校验密码失败,卡片错误计数为: ";
 const std::string kUnclearLog = "无法确认是否换了卡片，新卡请取出重插";
 
-Want wanted(First first, InSlot slot) {
+Want wanted(First first, InSlot slot, Loss loss) {
     const bool seen_before = first != First::NotSle4442;  // an SLE4442 the loop knows
-    const Commands look = seen_before ? kIdentity : kTakeUp;
+    // The first card holds a PSC the loop gave it (the new one), accepted
+    // until the card is powered down.
+    const bool holds_given = first == First::Issued || first == First::ChangeRefused;
+    // A card read with a full counter and its PSC hidden may be that card
+    // after a power loss: the new PSC tells.
+    const Commands look = !seen_before ? kTakeUp : holds_given ? kIdentity + kProbeRefused : kIdentity;
     switch (slot) {
     case InSlot::Same:
-        switch (first) {
-        case First::Issued: return {kIdentity, "", 3, true};
-        case First::OldPscRefused: return {kIdentity, kUnclearLog, 2, false};
-        case First::ChangeRefused: return {kIdentity, "", 3, true};
-        case First::NotSle4442: return {{"74", "76"}, kNotSleLog, -1, false};
-        }
-        break;
+        if (holds_given) return {loss == Loss::ReaderUnplugged ? kIdentity + kProbe : kIdentity, "", 3, true};
+        if (first == First::OldPscRefused) return {kIdentity, kUnclearLog, 2, false};
+        return {{"74", "76"}, kNotSleLog, -1, false};
     case InSlot::Fresh:
     case InSlot::Unreadable: return {look + kIssueTail, kIssuedLog, 3, true};
     case InSlot::ReducedCounter:
         // Two attempts like the refused card, and the same data: no telling
         // them apart, so nothing is presented.
         if (first == First::OldPscRefused) return {kIdentity, kUnclearLog, 2, false};
-        return {look + kRefusedTail, kRefusedToOne, 1, false};
+        return {(seen_before ? kIdentity : kTakeUp) + kRefusedTail, kRefusedTo + "1", 1, false};
+    case InSlot::OtherPsc:
+        // Refused by the probe and then by the old PSC: two attempts, one
+        // left. The cost of telling a card with the same data apart.
+        if (holds_given) return {look + kRefusedTail, kRefusedTo + "1", 1, false};
+        return {look + kRefusedTail, kRefusedTo + "2", 2, false};
     case InSlot::NotSle4442: return {{"74", "76"}, kNotSleLog, -1, false};
     }
     return {};
@@ -151,10 +163,10 @@ Commands commands_of(const std::vector<std::string>& requests) {
     return out;
 }
 
-class AfterLostSight : public ::testing::TestWithParam<std::tuple<First, InSlot, Loss>> {
+class AfterLostSight : public ::testing::TestWithParam<std::tuple<First, InSlot, Loss, Link>> {
 protected:
     AfterLostSight()
-        : session(Link::Usb, {"--card", first_card(std::get<0>(GetParam())).card}),
+        : session(std::get<3>(GetParam()), {"--card", first_card(std::get<0>(GetParam())).card}),
           host("FFFFFF", "12ab56"),
           loop(state, host, host, host, host, host) {}
 
@@ -183,7 +195,7 @@ protected:
 };
 
 TEST_P(AfterLostSight, NoAttemptOnAKnownCardAndNoCardSkipped) {
-    const auto [first, slot, loss] = GetParam();
+    const auto [first, slot, loss, link] = GetParam();
     const FirstCard f = first_card(first);
     loop.start(700);
     if (*f.fault) session.sim().ok(f.fault);
@@ -202,11 +214,13 @@ TEST_P(AfterLostSight, NoAttemptOnAKnownCardAndNoCardSkipped) {
         swap();
         EXPECT_EQ(static_cast<int>(loop.tick()), static_cast<int>(cardtool::TickOutcome::NoCard));
         break;
-    case Loss::PortReopened:
+    case Loss::PortReopened:  // as the connect button does it
         close_reader();
+        loop.reader_reconnected();
         EXPECT_EQ(static_cast<int>(loop.tick()), static_cast<int>(cardtool::TickOutcome::NoCard));
         swap();
         ASSERT_EQ(session.open(), 0);
+        loop.reader_reconnected();
         break;
     case Loss::ReaderUnplugged:
         session.sim().ok("fault disconnect");
@@ -233,7 +247,7 @@ TEST_P(AfterLostSight, NoAttemptOnAKnownCardAndNoCardSkipped) {
         EXPECT_EQ(attempts_in_slot(), 3);
     }
 
-    const Want want = wanted(first, slot);
+    const Want want = wanted(first, slot, loss);
     EXPECT_EQ(tick_text(), want.text);
     EXPECT_EQ(commands_of(session.requests()), want.commands);
     EXPECT_EQ(attempts_in_slot(), want.attempts);
@@ -250,12 +264,13 @@ TEST_P(AfterLostSight, NoAttemptOnAKnownCardAndNoCardSkipped) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AfterLostSight,
     ::testing::Combine(::testing::Values(First::Issued, First::OldPscRefused, First::ChangeRefused, First::NotSle4442),
-                       ::testing::Values(InSlot::Same, InSlot::Fresh, InSlot::ReducedCounter, InSlot::NotSle4442,
-                                         InSlot::Unreadable),
-                       ::testing::Values(Loss::AnswersLost, Loss::PortReopened, Loss::ReaderUnplugged)),
+                       ::testing::Values(InSlot::Same, InSlot::Fresh, InSlot::ReducedCounter, InSlot::OtherPsc,
+                                         InSlot::NotSle4442, InSlot::Unreadable),
+                       ::testing::Values(Loss::AnswersLost, Loss::PortReopened, Loss::ReaderUnplugged),
+                       ::testing::Values(Link::Usb, Link::Serial)),
     [](const auto& test) {
         return std::string(name(std::get<0>(test.param))) + "_" + name(std::get<1>(test.param)) + "_" +
-               name(std::get<2>(test.param));
+               name(std::get<2>(test.param)) + "_" + link_name(std::get<3>(test.param));
     });
 
 }  // namespace
