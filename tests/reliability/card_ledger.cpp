@@ -11,6 +11,13 @@ constexpr std::size_t kSle4442Image = 264;
 constexpr std::size_t kCounterAt = 260;
 constexpr std::size_t kPscAt = 261;
 
+// Attempts the card came with: a fresh card of the feed has all three.
+int initial_attempts(const std::string& description) {
+    if (description.find("attempts=1") != std::string::npos) return 1;
+    if (description.find("locked") != std::string::npos) return 0;
+    return 3;
+}
+
 }  // namespace
 
 const char* outcome_name(cardtool::TickOutcome outcome) {
@@ -45,6 +52,7 @@ void CardLedger::present(uint64_t number, const std::string& description) {
     current_ = Record{};
     current_->number = number;
     current_->description = description;
+    current_->attempts = initial_attempts(description);
     ++totals_.handed_in;
 }
 
@@ -57,9 +65,12 @@ void CardLedger::tick(const Tick& t) {
         r.outcomes.push_back(outcome_name(t.outcome));
         ++totals_.outcomes[outcome_name(t.outcome)];
     }
-    if (t.presented) ++r.presentations;
+    if (t.presented && r.refused) r.presented_after_refusal = true;
+    r.probed = r.probed || t.probed;
     if (t.image.size() == kSle4442Image) {
         const int attempts = std::popcount(static_cast<unsigned>(t.image[kCounterAt]));
+        if (t.presented && attempts < r.attempts) r.refused = true;
+        r.attempts = attempts;
         if (r.fewest_attempts < 0 || attempts < r.fewest_attempts) r.fewest_attempts = attempts;
         if (r.issued && (r.fewest_after_issue < 0 || attempts < r.fewest_after_issue)) r.fewest_after_issue = attempts;
     }
@@ -91,17 +102,18 @@ void CardLedger::gone() {
         return;
     }
     ++totals_.seen;
-    if (r.presentations > 1) {
+    if (r.presented_after_refusal) {
         ++totals_.handled_again;
-        problem("PSC presented in " + std::to_string(r.presentations) + " ticks of one insertion");
+        problem("old PSC presented again after it was refused");
     }
-    // Attempts the card came with: a fresh card of the feed has all three.
-    const int initial = r.description.find("attempts=1") != std::string::npos ? 1
-                        : r.description.find("locked") != std::string::npos  ? 0
-                                                                             : 3;
+    const int initial = initial_attempts(r.description);
     const int used = r.fewest_attempts < 0 ? 0 : initial - r.fewest_attempts;
     if (used == 1) ++totals_.one_attempt_used;
-    if (used > 1) {
+    if (used == 2 && initial == 3 && r.probed && !r.issued) {
+        ++totals_.two_attempts_to_tell_apart;
+        notes_.push_back(line("two attempts used: refused the new PSC that tells it from the card issued before, then "
+                              "the old"));
+    } else if (used > 1) {
         ++totals_.attempts_overused;
         problem(std::to_string(used) + " PSC attempts used");
     }

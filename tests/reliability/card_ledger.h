@@ -28,9 +28,13 @@ struct CardTotals {
     uint64_t skipped = 0;            // seen, never worked on nor reported
     uint64_t false_success = 0;      // success logged, yet the card holds another PSC
     uint64_t attempts_overused = 0;  // more than one PSC attempt used in one insertion
+    // Of the others: two used, one left, on a card that holds neither PSC and
+    // read like the card issued before it, which the new PSC had to tell
+    // apart (refused), before the old PSC was presented (refused).
+    uint64_t two_attempts_to_tell_apart = 0;
     uint64_t one_attempt_used = 0;
     uint64_t attempts_on_issued = 0; // PSC attempts the card lost after it was issued
-    uint64_t handled_again = 0;      // its PSC presented in a second tick of one insertion
+    uint64_t handled_again = 0;      // the old PSC presented again after it cost the card an attempt
     std::map<std::string, uint64_t> outcomes;  // every tick that worked on a card
 };
 
@@ -44,7 +48,8 @@ public:
     struct Tick {
         cardtool::TickOutcome outcome{};
         bool worked_on = false;       // sent it more than the status poll
-        bool presented = false;       // presented a PSC to it
+        bool presented = false;       // presented the old PSC to it
+        bool probed = false;          // presented the new PSC first, to tell it from the card issued before
         bool reported = false;        // showed a box or logged a line about it
         bool logged_success = false;  // logged the success line
         std::vector<uint8_t> image;   // its stored image afterwards (empty once it has left)
@@ -69,7 +74,10 @@ private:
         bool reported_other_than_unclear = false;
         bool false_success = false;
         int worked_on = 0;      // ticks that sent the card more than a status poll
-        int presentations = 0;  // ticks that presented the old PSC to it
+        int attempts = 3;       // as last seen
+        bool refused = false;   // a presentation of the old PSC cost it an attempt
+        bool presented_after_refusal = false;
+        bool probed = false;
         int fewest_attempts = -1;
         int fewest_after_issue = -1;  // once issued
         std::vector<std::string> outcomes;

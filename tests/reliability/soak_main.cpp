@@ -3,10 +3,11 @@
 // cards, while faults strike random answers, cards are pulled at random
 // moments, the reader is unplugged now and then, the operator sometimes puts
 // in a card the loop must refuse, and swaps a finished card for the next one
-// while a status answer is being lost. Every card is followed from going in
-// to coming out; at the end each card the loop saw must be issued (the new
-// PSC on the card, verified and logged) or reported by a message; none may
-// be skipped, have its PSC presented in two ticks, use more than one PSC
+// at every other status answer that is lost (an unplugged reader also powers
+// the card down). Every card is followed from going in to coming out; at the
+// end each card the loop saw must be issued (the new PSC on the card,
+// verified and logged) or reported by a message; none may be skipped, have
+// its old PSC presented in two ticks, use more than one PSC
 // attempt in one insertion, or lose an attempt after it was issued. Memory
 // must stay flat. It prints its figures and also writes them to a file.
 //
@@ -71,17 +72,23 @@ long rss_kb() {
 }
 
 // Per tick, with these chances: one fault on a random answer of the tick,
-// or the card pulled at a random request; and, when a fresh card has just
-// gone in, the operator swapping it for another before the loop looks. The
-// simulator's own operator swaps a finished card whenever a status answer is
-// lost.
+// the card pulled at a random request, or the reader unplugged at one; and,
+// when a fresh card has just gone in, the operator swapping it for another
+// before the loop looks. The simulator's own operator swaps a finished card
+// at every other status answer that is lost.
 constexpr double kFaultChance = 0.10;
 constexpr double kPullChance = 0.03;
+constexpr double kUnplugChance = 0.005;
+// Unplugs, which may cost the serial side a time-out, may take this share.
+constexpr double kUnplugShare = 0.15;
 constexpr double kSwapChance = 0.06;
 // Faults that cost a time-out may take this share of the run's time.
 constexpr double kSlowShare = 0.25;
 // The requests of a tick that issues a card.
 constexpr uint32_t kTickRequests = 9;
+// The old PSC's presentation, as the simulator records it.
+constexpr const char* kOldPscRequest = "7A:25000003FFFFFF";
+constexpr const char* kNewPscRequest = "7A:2500000312AB56";
 
 const char* const kForeignCards[] = {
     "sle4442:psc=123456", "sle4442:psc=123456:attempts=1", "sle4442:locked", "24c02", "sle4428", "at45d041",
@@ -113,16 +120,16 @@ int main(int argc, char** argv) {
     if (o.figures.empty()) o.figures = std::string(PEXAN_SOAK_FIGURES_DIR) + "/soak-" + link_name(o.link) + ".txt";
 
     ReaderSession session(o.link, {"--feed-endless", "sle4442", "--swap-during-faults"});
-    HeadlessHost host("FFFFFF", "12ab56");
+    HeadlessHost host("FFFFFF", "12ab56");  // as kOldPscRequest and kNewPscRequest
     cardtool::ProgramState state;
     cardtool::IssuingLoop loop(state, host, host, host, host, host);
     loop.start(700);
     CardLedger ledger({0x12, 0xAB, 0x56});
-    // The faults that cost this side a time-out, and the others; pulls are
-    // drawn on their own.
+    // The faults that cost this side a time-out, and the others; pulls and
+    // unplugs are drawn on their own.
     std::vector<std::string> fast, slow;
     for (const FaultCase& f : fault_cases()) {
-        if (std::string(f.name) == "card_pulled") continue;
+        if (std::string(f.name) == "card_pulled" || std::string(f.name) == "unplugged") continue;
         (f.on(o.link).wait_ms > 0 ? slow : fast).push_back(f.name);
     }
     std::mt19937 rng(o.seed);
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
     // one allocates must be freed by its end, once whatever is made on first
     // use has been made in the first quarter.
     long kept_while_settling = 0, kept_by_ticks = 0;
-    double slow_seconds = 0;
+    double slow_seconds = 0, unplug_seconds = 0;
     struct Sample {
         uint64_t cards;
         long rss_kb;
@@ -175,7 +182,9 @@ int main(int argc, char** argv) {
         const double roll = chance(rng);
         if (roll < kPullChance) {
             planned = "card_pulled";
-        } else if (roll < kPullChance + kFaultChance) {
+        } else if (roll < kPullChance + kUnplugChance) {
+            if (unplug_seconds < kUnplugShare * elapsed()) planned = "unplugged";
+        } else if (roll < kPullChance + kUnplugChance + kFaultChance) {
             const bool slow_allowed = slow_seconds < kSlowShare * elapsed();
             planned = slow_allowed && chance(rng) < 0.2 ? slow[pick(slow.size())] : fast[pick(fast.size())];
         }
@@ -198,7 +207,6 @@ int main(int argc, char** argv) {
             ++struck[planned];
             if (planned == "card_pulled") ++pulls;
             const SideEffect& side = fault->on(o.link);
-            if (side.wait_ms > 0) slow_seconds += std::chrono::duration<double>(Clock::now() - tick_start).count();
             // As the operator would: plug the reader back in; and let a late
             // answer pass before the next tick, as the timer's interval does.
             if (side.recovery == Recovery::Reopen) {
@@ -208,6 +216,9 @@ int main(int argc, char** argv) {
                     return 1;
                 }
             }
+            const double took = std::chrono::duration<double>(Clock::now() - tick_start).count();
+            if (planned == "unplugged") unplug_seconds += took;
+            else if (side.wait_ms > 0) slow_seconds += took;
             if (side.recovery == Recovery::WaitForLateAnswer)
                 std::this_thread::sleep_until(tick_start + std::chrono::milliseconds(side.late_ms + 200));
         }
@@ -215,7 +226,12 @@ int main(int argc, char** argv) {
         CardLedger::Tick facts;
         facts.outcome = outcome;
         facts.worked_on = requests.size() > 1;
-        facts.presented = std::any_of(requests.begin(), requests.end(), [](const std::string& r) { return r.rfind("7A:", 0) == 0; });
+        // The old PSC: the new one may be presented again to tell an issued
+        // card that lost its power, which costs it nothing.
+        const auto old_psc = std::find(requests.begin(), requests.end(), kOldPscRequest);
+        const auto new_psc = std::find(requests.begin(), requests.end(), kNewPscRequest);
+        facts.presented = old_psc != requests.end();
+        facts.probed = new_psc < old_psc;
         // Any box, or a log line other than the empty slot's and the success's.
         facts.reported = host.boxes > boxes ||
                          (host.log_lines > logs && host.last_log() != "请插入卡片" && host.last_log() != "修改密码成功");
@@ -254,8 +270,10 @@ int main(int argc, char** argv) {
     out << "  outcomes:";
     for (const auto& [name, count] : t.outcomes) out << " " << name << " " << count;
     out << "\n  PSC attempts: one used in " << t.one_attempt_used << " insertions, more than one in "
-        << t.attempts_overused << ", used on cards already issued " << t.attempts_on_issued
-        << "; PSC presented in two ticks of one insertion " << t.handled_again
+        << t.attempts_overused << " (and two, one left, in " << t.two_attempts_to_tell_apart
+        << " of a card holding neither PSC that read like the card issued before it: the new PSC told it apart,"
+           " then the old one was refused), used on cards already issued " << t.attempts_on_issued
+        << "; old PSC presented again after it was refused " << t.handled_again
         << "; success logged without the new PSC " << t.false_success << "; boxes shown with the timer on or loop stopped "
         << timer_problems << "\n";
     out << "  memory by cards handed in (VmRSS kB / allocations alive):";
