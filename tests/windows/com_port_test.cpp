@@ -50,6 +50,30 @@ TEST_F(ComPort, ReaderCommandsAnswer) {
     EXPECT_EQ(power_on(0), 249);  // the reader's own status passes through
 }
 
+// A byte 1.0 s after the one before is taken; none by 1.5 s ends the call
+// at the end of the second empty ReadFile, as on Linux.
+TEST_F(ComPort, ByteTimeOutBounds) {
+    open_com1();
+    const struct {
+        const char* fault;
+        int16_t rc;
+    } cases[] = {{"gap arg=1000", 0}, {"gap arg=1500", -7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        sim_ok(std::string("fault ") + c.fault);
+        int16_t flag = 0;
+        const DWORD start = ::GetTickCount();
+        EXPECT_EQ(get_status(0, &flag), c.rc);
+        const DWORD took = ::GetTickCount() - start;
+        if (c.rc != 0) {
+            EXPECT_GE(took, 1400u - 16u);  // the tick counter's step
+            EXPECT_LT(took, kSilenceLimitMs);
+            ::Sleep(600);  // the rest of the answer goes by
+        }
+        EXPECT_EQ(get_status(0, &flag), 0);
+    }
+}
+
 // Both name forms reach CreateFileA as they are; unknown selectors open COM1.
 TEST_F(ComPort, PortNamesAndPaths) {
     const struct {
