@@ -24,7 +24,7 @@ _pexan() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            -p | --port | -b | --baud) ((i++)) ;;
+            -p | --port | -b | --baud | --trace) ((i++)) ;;
             -*) ;;
             *) if [[ " $(_pexan_subcommands "${path[@]}" | tr '\n' ' ') " == *" $word "* ]]; then
                    path+=("$word")
@@ -44,7 +44,7 @@ _pexan() {
             families=$(_pexan_help read | grep -oE 'sle4442(\|[a-z0-9]+)+' | head -n1 | tr '|' ' ')
             COMPREPLY=($(compgen -W "$families" -- "$cur"))
             return ;;
-        --psc-file | --new-psc-file | --key-file | --from | --in | -o | --output | --log)
+        --psc-file | --new-psc-file | --key-file | --from | --in | -o | --output | --log | --trace)
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
     esac
@@ -52,7 +52,7 @@ _pexan() {
     if [[ $cur == -* ]]; then
         local options
         options=$(_pexan_options "${path[@]}")
-        ((${#path[@]})) && options+=" --port --baud"
+        ((${#path[@]})) && options+=" --port --baud --trace"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         COMPREPLY=($(compgen -W "$(_pexan_subcommands "${path[@]}")" -- "$cur"))

@@ -42,7 +42,7 @@ expect "" -- ports baud status version read write protect psc des issue
 only re -- read read-protect
 only --port usb psc "" -- verify change read counter
 only -p usb des "" -- encrypt decrypt
-expect - -- --port --baud --help --version
+expect - -- --port --baud --trace --help --version
 expect read - -- --card --address --length --output --json --port --baud
 expect psc verify --c -- --card
 only read --card "" -- sle4442 sle4428 24c01a 24c02 24c04 24c08 24c16 24c32 24c64 at45d041
