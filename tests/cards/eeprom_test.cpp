@@ -20,7 +20,6 @@ namespace {
 using test::Bytes;
 using test::FakeReader;
 using test::InProcessReader;
-using test::Reply;
 using test::Request;
 using test::UseTransport;
 using test::be16;
@@ -32,16 +31,28 @@ void put(InProcessReader& reader, uint8_t type, uint16_t address, uint8_t value)
     ASSERT_EQ(reader.card().handle(sim::test::kWrite, sim::test::memory_write(type, address, {value})).status, 0);
 }
 
-uint16_t address_of(const InProcessReader::Request& r) { return static_cast<uint16_t>(r.data[2] << 8 | r.data[3]); }
+using Req = InProcessReader::Request;
+using Reply = InProcessReader::Reply;
+
+// The reader answers `reply` instead to the requests `when` picks.
+template <class When>
+void answer_instead(InProcessReader& reader, When when, Reply reply) {
+    reader.intercept = [when, reply](const Req& r) -> std::optional<Reply> {
+        if (when(r)) return reply;
+        return std::nullopt;
+    };
+}
+
+uint16_t address_of(const Req& r) { return static_cast<uint16_t>(r.data[2] << 8 | r.data[3]); }
 
 // A reader that refuses a request whose address width (one byte for type
 // codes 1-5, two for 6-7) is not the card's, instead of putting it on the
 // bus; the chip model shows the other way, where a one-byte chip takes a
 // two-byte address's bytes as address and data.
-std::optional<InProcessReader::Reply> refuse_other_width(const InProcessReader::Request& r, std::size_t capacity) {
+std::optional<Reply> refuse_other_width(const Req& r, std::size_t capacity) {
     const bool card_wide = capacity > 2048;
     const bool request_wide = r.data[0] >= 6;
-    if (card_wide != request_wide) return InProcessReader::Reply{kWrongCardType, {}};
+    if (card_wide != request_wide) return Reply{kWrongCardType, {}};
     return std::nullopt;
 }
 
@@ -129,10 +140,7 @@ TEST(EepromProbe, AReadOnlyCardFailsAndGetsItsTopByteWrittenBack) {
     InProcessReader reader(sim::test::patterned_card("24c02", 0x02));
     const uint8_t top = reader.card().snapshot()[255];
     // Writes are answered as done but never reach the chip.
-    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
-        if (r.command == kCmdWriteMemory) return InProcessReader::Reply{};
-        return std::nullopt;
-    };
+    answer_instead(reader, [](const Req& r) { return r.command == kCmdWriteMemory; }, Reply{});
     EXPECT_EQ(eeprom_probe(reader, 256), PEXAN_E_CARD_TEST);
     const auto seen = accesses(reader);
     ASSERT_EQ(seen.size(), 5u);  // read, read, write v, read back, restore
@@ -148,10 +156,7 @@ TEST(EepromProbe, AFailedFirstReadWritesNothing) {
 
 TEST(EepromCheck, AFailingSecondProbeCountsAsTheLargerSizeBeingAbsent) {
     InProcessReader reader("24c02");
-    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
-        if (r.data[0] == 0x03) return InProcessReader::Reply{-7, {}};
-        return std::nullopt;
-    };
+    answer_instead(reader, [](const Req& r) { return r.data[0] == 0x03; }, Reply{-7, {}});
     EXPECT_EQ(eeprom_check(reader, 0x02), 0);
 }
 
@@ -169,20 +174,15 @@ TEST(EepromGuard, Check24c16KeepsAddress15AroundThe4096Probe) {
 
 TEST(EepromGuard, AFailedGuardReadEndsTheTestBeforeAnyWrite) {
     InProcessReader reader("24c16");
-    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
-        if (address_of(r) == 15) return InProcessReader::Reply{-3, {}};
-        return std::nullopt;
-    };
+    answer_instead(reader, [](const Req& r) { return address_of(r) == 15; }, Reply{-3, {}});
     EXPECT_EQ(eeprom_check(reader, 0x05), PEXAN_E_CARD_TEST);
     for (const Access& a : accesses(reader)) EXPECT_NE(a.command, kCmdWriteMemory);
 }
 
 TEST(EepromGuard, AFailedWriteBackOfAddress15FailsTheTest) {
     InProcessReader reader("24c16");
-    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
-        if (r.command == kCmdWriteMemory && address_of(r) == 15) return InProcessReader::Reply{8, {}};
-        return std::nullopt;
-    };
+    answer_instead(
+        reader, [](const Req& r) { return r.command == kCmdWriteMemory && address_of(r) == 15; }, Reply{8, {}});
     EXPECT_EQ(eeprom_check(reader, 0x05), PEXAN_E_CARD_TEST);
 }
 
@@ -211,10 +211,7 @@ TEST(EepromGuard, The24c32And24c64TestsKeepCells15And31) {
 
 TEST(EepromGuard, A24c64TestWhoseCellReadIsLostWritesNothing) {
     InProcessReader reader("24c02");
-    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
-        if (address_of(r) == 31) return InProcessReader::Reply{-7, {}};
-        return std::nullopt;
-    };
+    answer_instead(reader, [](const Req& r) { return address_of(r) == 31; }, Reply{-7, {}});
     EXPECT_EQ(eeprom_check(reader, 0x07), PEXAN_E_CARD_TEST);
     EXPECT_EQ(reader.requests.size(), 2u);
 }
@@ -223,11 +220,10 @@ TEST(EepromGuard, A24c32TestWhoseWriteBackFailsFails) {
     // The chip has two-byte addresses and still answers the one-byte
     // requests that keep cells 15 and 31; the write-back of 31 is refused.
     InProcessReader reader("24c32");
-    reader.intercept = [](const auto& r) -> std::optional<InProcessReader::Reply> {
-        if (r.data[0] == 0x05 && r.command == kCmdWriteMemory && address_of(r) == 31)
-            return InProcessReader::Reply{8, {}};
-        return std::nullopt;
+    const auto write_back_of_31 = [](const Req& r) {
+        return r.data[0] == 0x05 && r.command == kCmdWriteMemory && address_of(r) == 31;
     };
+    answer_instead(reader, write_back_of_31, Reply{8, {}});
     EXPECT_EQ(eeprom_check(reader, 0x06), PEXAN_E_CARD_TEST);
     const Access last = accesses(reader).back();
     EXPECT_EQ(last.command, 0x75);
@@ -253,7 +249,7 @@ constexpr EepromExport kExports[] = {
 TEST(EepromExports, ReadsAndWritesCarryTheFamilyCodeAndFailWithMinus8) {
     for (const EepromExport& e : kExports) {
         FakeReader reader;
-        reader.card = [](const Request&) { return Reply{9, {}}; };
+        reader.card = [](const Request&) { return test::Reply{9, {}}; };
         UseTransport use(reader);
         uint8_t buffer[4] = {};
         EXPECT_EQ(e.read(0, 300, 4, buffer), PEXAN_E_READ) << e.what;
