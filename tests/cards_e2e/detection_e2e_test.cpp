@@ -90,7 +90,7 @@ TEST_P(DetectionOverLinks, FindsEachFamily) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, DetectionOverLinks, all_transports(), transport_name);
+INSTANTIATE_TEST_SUITE_P(Links, DetectionOverLinks, all_links(), link_name);
 
 TEST(DetectionBrokenLink, EveryTestFailsAndNothingIsDetected) {
     close_reader();  // nothing open: every exchange fails
@@ -152,7 +152,7 @@ TEST_P(EepromGuard, WholeMemoryRoundTrip24c64) {
     EXPECT_EQ(back, data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, EepromGuard, all_transports(), transport_name);
+INSTANTIATE_TEST_SUITE_P(Links, EepromGuard, all_links(), link_name);
 
 class At45 : public ReaderTest {};
 
@@ -199,7 +199,7 @@ TEST_P(At45, StatusTestSequences) {
     EXPECT_EQ(read_45d041(0, 0, 0, 4, buf), -8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, At45, all_transports(), transport_name);
+INSTANTIATE_TEST_SUITE_P(Links, At45, all_links(), link_name);
 
 }  // namespace
 }  // namespace pexan::test

@@ -16,26 +16,26 @@
 
 namespace pexan::test {
 
-enum class Transport { Serial, Usb, Libusb };
+enum class Link { Serial, Usb, Libusb };
 
-inline std::string transport_text(Transport t) {
-    return t == Transport::Serial ? "Serial" : t == Transport::Usb ? "Usb" : "Libusb";
+inline std::string link_text(Link t) {
+    return t == Link::Serial ? "Serial" : t == Link::Usb ? "Usb" : "Libusb";
 }
 
-inline void PrintTo(Transport t, std::ostream* os) { *os << transport_text(t); }
+inline void PrintTo(Link t, std::ostream* os) { *os << link_text(t); }
 
-inline std::string transport_name(const ::testing::TestParamInfo<Transport>& info) { return transport_text(info.param); }
+inline std::string link_name(const ::testing::TestParamInfo<Link>& info) { return link_text(info.param); }
 
-// Every transport, for INSTANTIATE_TEST_SUITE_P.
-inline auto all_transports() { return ::testing::Values(Transport::Serial, Transport::Usb, Transport::Libusb); }
+// Every link, for INSTANTIATE_TEST_SUITE_P.
+inline auto all_links() { return ::testing::Values(Link::Serial, Link::Usb, Link::Libusb); }
 
-class ReaderTest : public ::testing::TestWithParam<Transport> {
+class ReaderTest : public ::testing::TestWithParam<Link> {
 protected:
     void start(const std::string& card) {
         std::vector<std::string> args{"--card", card};
         sim_ = std::make_unique<SimProcess>(args);
-        if (GetParam() != Transport::Serial) {
-            usb_ = std::make_unique<UsbAccess>(GetParam() == Transport::Usb ? UsbBackend::Socket : UsbBackend::Libusb,
+        if (GetParam() != Link::Serial) {
+            usb_ = std::make_unique<UsbAccess>(GetParam() == Link::Usb ? UsbBackend::Socket : UsbBackend::Libusb,
                                                sim_->usb());
             ASSERT_EQ(open_reader(0, PEXAN_PORT_USB, 0), 0);
         } else {

@@ -78,7 +78,7 @@ TEST_P(Sle4428, StartAddressBound) {
     EXPECT_EQ(check_28(0), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, Sle4428, all_transports(), transport_name);
+INSTANTIATE_TEST_SUITE_P(Links, Sle4428, all_links(), link_name);
 
 }  // namespace
 }  // namespace pexan::test

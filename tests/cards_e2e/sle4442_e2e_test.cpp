@@ -181,7 +181,7 @@ TEST_P(Sle4442, AnswerOfTheWrongLengthIsAFailure) {
     EXPECT_EQ(read_counter(0, &counter), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, Sle4442, all_transports(), transport_name);
+INSTANTIATE_TEST_SUITE_P(Links, Sle4442, all_links(), link_name);
 
 }  // namespace
 }  // namespace pexan::test
