@@ -31,6 +31,10 @@ using Clock = std::chrono::steady_clock;
 // may legitimately take.
 constexpr long kSlackMs = 1000;
 
+// After a USB read gave up, each exchange for the next time-out's length
+// first reads for 50 ms to drop a late answer; a little more under load.
+constexpr long kUsbStaleDropMs = 60;
+
 long ms_since(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
@@ -104,7 +108,8 @@ TEST_P(FaultMatrix, Cell) {
     const auto fault_start = Clock::now();
     const int32_t rc = call(session, io, &took_);
     session.sim().ok("clearfaults");
-    EXPECT_GT(session.requests().size(), r.fault_at) << "the call ended before the faulted exchange";
+    const size_t exchanges = session.requests().size();
+    EXPECT_GT(exchanges, r.fault_at) << "the call ended before the faulted exchange";
 
     // The code.
     const int16_t layer = layer_result(r, side.effect);
@@ -115,6 +120,8 @@ TEST_P(FaultMatrix, Cell) {
     // The time: never past the time-outs this fault costs.
     bound_ = 2 * baseline + kSlackMs + static_cast<long>(side.wait_ms + side.late_ms) +
              (rc != r.success ? static_cast<long>(after_failure_ms(r, link())) : 0);
+    if (link() == Link::Usb && side.wait_ms > 0 && exchanges > r.fault_at)
+        bound_ += kUsbStaleDropMs * static_cast<long>(exchanges - r.fault_at);
     EXPECT_GE(took_, static_cast<long>(side.min_ms)) << "the call did not wait for the answer";
     EXPECT_LE(took_, bound_) << "the call hung past its time-outs";
 
