@@ -29,13 +29,21 @@
 #  else
 #    define PEXAN_API __declspec(dllimport)
 #  endif
-#  define PEXAN_CALL __stdcall
 #else
 #  if defined(PEXAN_BUILDING)
 #    define PEXAN_API __attribute__((visibility("default")))
 #  else
 #    define PEXAN_API
 #  endif
+#endif
+
+/* Calling convention of every export: __stdcall on 32-bit Windows (the
+ * callee removes its arguments), exported under the plain name; empty
+ * everywhere else, where there is one convention. A caller declaring its
+ * own function pointers must use it. */
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#  define PEXAN_CALL __stdcall
+#else
 #  define PEXAN_CALL
 #endif
 
