@@ -1,7 +1,7 @@
 # The Windows package, a ZIP made by CPack from the MinGW-w64 builds:
 #   x86/ and x64/  Pexan.dll, libPexan.dll.a (MinGW), Pexan.lib (MSVC),
 #                  Pexan.def (the names the import libraries map)
-#   include/pexan.h, README-windows.txt
+#   include/pexan.h and pexan_version.h, README-windows.txt
 # Each architecture's build installs its own folder; the 64-bit build packs
 # both when PEXAN_PACKAGE_X86_BUILD names the 32-bit build tree:
 #   cpack -G ZIP --config build/win/x64/CPackConfig.cmake
@@ -17,7 +17,8 @@ install(FILES $<TARGET_FILE:pexan> $<TARGET_LINKER_FILE:pexan> ${pexan_library_d
         DESTINATION ${pexan_package_arch} COMPONENT windows)
 install(FILES ${pexan_library_dir}/Pexan-imports.def DESTINATION ${pexan_package_arch}
         RENAME Pexan.def COMPONENT windows)
-install(FILES ${PEXAN_ROOT}/library/link/pexan.h DESTINATION include COMPONENT windows)
+install(FILES ${PEXAN_ROOT}/library/link/pexan.h ${CMAKE_BINARY_DIR}/generated/include/pexan_version.h
+        DESTINATION include COMPONENT windows)
 install(FILES ${PEXAN_ROOT}/cmake/README-windows.txt DESTINATION . COMPONENT windows)
 
 set(PEXAN_PACKAGE_X86_BUILD "" CACHE PATH "The 32-bit build tree, packaged beside this one")

@@ -82,6 +82,7 @@ const Case kCases[] = {
     PEXAN_CASE(mod_address, int16_t{0}, int16_t{1}),
     PEXAN_CASE(dll_version, g_text),
     PEXAN_CASE(pexan_last_open_error, g_text, int32_t{sizeof g_text}),
+    PEXAN_CASE(pexan_status_text, int{-7}),
     PEXAN_CASE(get_status, int16_t{0}, &g_flag),
     PEXAN_CASE(read_version, int16_t{0}, int16_t{18}, g_bytes),
     PEXAN_CASE(cmd_beep, int16_t{0}, int16_t{0}),
