@@ -18,7 +18,6 @@ constexpr uint8_t kSle4428 = 0x23;
 constexpr int kSle4428PscAddress = 1022;  // its two PSC bytes end the memory
 
 std::FILE* g_out = nullptr;
-std::string g_target;
 // The request whose answer is awaited: its answer's secret bytes follow from it.
 uint8_t g_command = 0;
 std::vector<uint8_t> g_request_data;
@@ -26,7 +25,6 @@ std::vector<uint8_t> g_request_data;
 void close_trace() {
     if (g_out && g_out != stderr) std::fclose(g_out);
     g_out = nullptr;
-    g_target.clear();
 }
 
 void hex_byte(std::string& out, uint8_t b) {
@@ -107,10 +105,10 @@ void configure() {
         close_trace();
         return;
     }
-    if (g_out && g_target == target) return;
+    // Opened afresh at each open of the reader: a file removed or rotated
+    // since the last open is made again rather than written unseen.
     close_trace();
     g_out = std::string(target) == "-" ? stderr : std::fopen(target, "a");
-    if (g_out) g_target = target;
 }
 
 bool on() { return g_out != nullptr; }
