@@ -15,7 +15,6 @@
 #include <tuple>
 #include <vector>
 
-#include "fault_cases.h"
 #include "pexan.h"
 #include "reader_session.h"
 

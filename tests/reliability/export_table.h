@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fault_cases.h"
+#include "reader_session.h"
 #include "guarded_buffer.h"
 
 namespace pexan::reliability {

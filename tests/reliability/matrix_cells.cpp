@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "export_table.h"
-#include "fault_cases.h"
+#include "reader_session.h"
 
 namespace pexan::reliability {
 

@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "export_table.h"
-#include "fault_cases.h"
 #include "matrix_cells.h"
 #include "pexan.h"
 #include "reader_session.h"

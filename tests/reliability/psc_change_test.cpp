@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "fault_cases.h"
 #include "headless_host.h"
 #include "issuing_loop.h"
 #include "pexan.h"

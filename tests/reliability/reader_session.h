@@ -8,11 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "fault_cases.h"
 #include "sim_process.h"
 
 namespace pexan::reliability {
 
-enum class Link { Serial, Usb };
+// The fault list is shared with the link tests.
+using test::Effect;
+using test::FaultCase;
+using test::Link;
+using test::Recovery;
+using test::SideEffect;
+using test::fault_cases;
+using test::fault_line;
+using test::fault_named;
+using test::kSerialByteTimeoutMs;
+using test::kSerialSilenceMs;
+using test::kUsbTimeoutMs;
 
 const char* link_name(Link link);
 

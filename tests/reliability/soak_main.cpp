@@ -30,7 +30,6 @@
 
 #include "allocation_count.h"
 #include "card_ledger.h"
-#include "fault_cases.h"
 #include "headless_host.h"
 #include "issuing_loop.h"
 #include "program_state.h"

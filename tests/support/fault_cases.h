@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "reader_session.h"
+namespace pexan::test {
 
-namespace pexan::reliability {
+// The two sides of the reader: the serial line and the USB side.
+enum class Link { Serial, Usb };
 
 // A missing serial byte is given up after more than this long, at the end
 // of the read that passes it, so at most after the silence limit; a USB
@@ -64,4 +65,4 @@ const FaultCase& fault_named(const std::string& name);
 // the next one).
 std::string fault_line(const FaultCase& fault, Link link, uint32_t at);
 
-}  // namespace pexan::reliability
+}  // namespace pexan::test

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace pexan::reliability {
+namespace pexan::test {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string fault_line(const FaultCase& fault, Link link, uint32_t at) {
     return line;
 }
 
-}  // namespace pexan::reliability
+}  // namespace pexan::test
