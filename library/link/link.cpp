@@ -50,7 +50,10 @@ int16_t receive_serial(Handle handle, frame::Frame& answer, std::vector<uint8_t>
     }
 }
 
-constexpr uint32_t kStaleReadMs = 50;
+// An answer that has come waits in the chip (or the socket) and is handed
+// over within a USB frame or two: the drop read only has to see what is
+// there, not wait for what may still come.
+constexpr uint32_t kStaleReadMs = 10;
 constexpr int kMostStalePackets = 8;
 
 // After a USB read gave up, the reader may still answer that request, and
