@@ -2,7 +2,9 @@
 // result, the power-downs, and the card's memory untouched.
 #include <functional>
 
-#include "fixture.h"
+#include "byte_pattern.h"
+#include "pexan.h"
+#include "reader_test.h"
 
 namespace pexan::test {
 namespace {
@@ -44,10 +46,10 @@ class Detection : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Detection, EveryTestAgainstThisCard) {
     const Row& row = GetParam();
-    std::vector<std::string> args{"--no-usb"};
+    std::vector<std::string> args;
     if (*row.card) args.insert(args.end(), {"--card", std::string(row.card) + (std::string(row.card).rfind("24c", 0) == 0 ? ":fill=3C" : "")});
-    SimProcess sim(args);
-    ASSERT_EQ(open_reader_path(0, sim.pty().c_str(), 9600), 0);
+    SimReader reader(Link::Serial, args);
+    SimProcess& sim = reader.sim();
     auto image = [&] { return *row.card ? sim.ok("snapshot") : std::string(); };
     const std::string before = image();
 
@@ -66,7 +68,6 @@ TEST_P(Detection, EveryTestAgainstThisCard) {
     for (std::size_t at = history.find("72:"); at != std::string::npos; at = history.find("72:", at + 1)) ++offs;
     EXPECT_EQ(offs, row.power_offs);
     EXPECT_EQ(image(), before) << "detection changed the card";
-    close_reader();
 }
 
 void PrintTo(const Row& row, std::ostream* os) { *os << (*row.card ? row.card : "no card"); }
@@ -90,7 +91,7 @@ TEST_P(DetectionOverLinks, FindsEachFamily) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, DetectionOverLinks, all_links(), link_name);
+INSTANTIATE_TEST_SUITE_P(Links, DetectionOverLinks, all_links(), link_case_name);
 
 TEST(DetectionBrokenLink, EveryTestFailsAndNothingIsDetected) {
     close_reader();  // nothing open: every exchange fails
@@ -152,7 +153,7 @@ TEST_P(EepromGuard, WholeMemoryRoundTrip24c64) {
     EXPECT_EQ(back, data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, EepromGuard, all_links(), link_name);
+INSTANTIATE_TEST_SUITE_P(Links, EepromGuard, all_links(), link_case_name);
 
 class At45 : public ReaderTest {};
 
@@ -199,7 +200,7 @@ TEST_P(At45, StatusTestSequences) {
     EXPECT_EQ(read_45d041(0, 0, 0, 4, buf), -8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, At45, all_links(), link_name);
+INSTANTIATE_TEST_SUITE_P(Links, At45, all_links(), link_case_name);
 
 }  // namespace
 }  // namespace pexan::test

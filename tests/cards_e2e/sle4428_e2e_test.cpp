@@ -1,7 +1,9 @@
 // SLE4428 exports against the simulated chip.
 #include <cstring>
 
-#include "fixture.h"
+#include "byte_pattern.h"
+#include "pexan.h"
+#include "reader_test.h"
 
 namespace pexan::test {
 namespace {
@@ -78,7 +80,7 @@ TEST_P(Sle4428, StartAddressBound) {
     EXPECT_EQ(check_28(0), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Sle4428, all_links(), link_name);
+INSTANTIATE_TEST_SUITE_P(Links, Sle4428, all_links(), link_case_name);
 
 }  // namespace
 }  // namespace pexan::test

@@ -2,7 +2,9 @@
 #include <cstring>
 #include <functional>
 
-#include "fixture.h"
+#include "byte_pattern.h"
+#include "pexan.h"
+#include "reader_test.h"
 
 namespace pexan::test {
 namespace {
@@ -181,7 +183,7 @@ TEST_P(Sle4442, AnswerOfTheWrongLengthIsAFailure) {
     EXPECT_EQ(read_counter(0, &counter), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Sle4442, all_links(), link_name);
+INSTANTIATE_TEST_SUITE_P(Links, Sle4442, all_links(), link_case_name);
 
 }  // namespace
 }  // namespace pexan::test

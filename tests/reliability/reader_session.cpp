@@ -25,7 +25,6 @@ std::string make_temp_dir() {
 
 }  // namespace
 
-const char* link_name(Link link) { return link == Link::Serial ? "serial" : "usb"; }
 
 ReaderSession::ReaderSession(Link link, const std::vector<std::string>& sim_args)
     : link_(link), temp_dir_(make_temp_dir()), serial_path_(temp_dir_ + "/line") {

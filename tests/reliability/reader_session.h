@@ -26,7 +26,7 @@ using test::kSerialByteTimeoutMs;
 using test::kSerialSilenceMs;
 using test::kUsbTimeoutMs;
 
-const char* link_name(Link link);
+using test::link_name;
 
 class ReaderSession {
 public:

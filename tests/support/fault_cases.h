@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace pexan::test {
+#include "link.h"
 
-// The two sides of the reader: the serial line and the USB side.
-enum class Link { Serial, Usb };
+namespace pexan::test {
 
 // A missing serial byte is given up after more than this long, at the end
 // of the read that passes it, so at most after the silence limit; a USB
