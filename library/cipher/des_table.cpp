@@ -1,5 +1,5 @@
 // The table engine: one block at a time, the S-boxes and P merged into eight
-// tables of 64 words. Fast for a few blocks; its table look-ups are indexed by
+// tables (see DSP). Fast for a few blocks; its table look-ups are indexed by
 // key- and data-dependent values, so it is not constant-time. The key
 // schedule and the two permutations use no secret-indexed look-up or branch.
 #include <bit>
@@ -103,39 +103,78 @@ inline void final_permutation(uint32_t hi, uint32_t lo, uint8_t *out) {
 #endif
 }
 
+// The rounds keep each half in a dual form: rotr(v, 3) in the low word, from
+// whose bytes 3, 2, 1, 0 S-boxes 1, 3, 5, 7 take their inputs, and rotl(v, 1)
+// in the high word, bytes 7, 6, 5, 4 for S-boxes 2, 4, 6, 8. Both rotations
+// are linear, so the halves stay in that form through the XORs, and no
+// rotation is left on the rounds' dependency chain.
+constexpr uint64_t dual(uint32_t v) { return std::rotr(v, 3) | (uint64_t{std::rotl(v, 1)} << 32); }
+constexpr uint32_t from_dual(uint64_t d) { return std::rotl(static_cast<uint32_t>(d), 3); }
+
+// DSP[s][x] = dual(SP[s][x]): 16 KB, well inside L1.
+constexpr auto DSP = [] {
+    std::array<std::array<uint64_t, 256>, 8> d{};
+    for (int s = 0; s < 8; ++s)
+        for (unsigned x = 0; x < 256; ++x) d[s][x] = dual(SP[s][x]);
+    return d;
+}();
+
+// A round's subkey word with its halves swapped, to line up with the dual form.
+inline uint64_t dual_key(uint64_t k) { return std::rotl(k, 32); }
+
 // Keeps the compiler from turning the XOR tree below back into a chain.
-inline uint32_t keep(uint32_t v) {
+inline uint64_t keep(uint64_t v) {
 #if defined(__GNUC__) || defined(__clang__)
     __asm__("" : "+r"(v));
 #endif
     return v;
 }
 
-inline uint32_t f(uint32_t r, uint64_t k) {
-    const uint32_t x = std::rotr(r, 3) ^ static_cast<uint32_t>(k >> 32);
-    const uint32_t y = std::rotl(r, 1) ^ static_cast<uint32_t>(k);
-    // A tree rather than a chain of XORs: the rounds are latency-bound.
-    const uint32_t a = keep(SP[0][x >> 24] ^ SP[2][(x >> 16) & 0xFF]);
-    const uint32_t b = keep(SP[4][(x >> 8) & 0xFF] ^ SP[6][x & 0xFF]);
-    const uint32_t c = keep(SP[1][y >> 24] ^ SP[3][(y >> 16) & 0xFF]);
-    const uint32_t d = keep(SP[5][(y >> 8) & 0xFF] ^ SP[7][y & 0xFF]);
-    return keep(a ^ b) ^ keep(c ^ d);
+// Given v = a half XOR its round key (both dual), returns `early` XOR f(v):
+// eight look-ups and a tree of XORs. The bytes one instruction away (0, 1, 3
+// and 7) are summed first, with `early`; the four that take a shift and a
+// mask join one step later, so the tree ends two XORs after the last look-up.
+inline uint64_t round_xor(uint64_t v, uint64_t early) {
+    const auto lo = static_cast<uint32_t>(v);
+    const uint64_t e = keep(keep(early ^ DSP[6][lo & 0xFF]) ^ keep(DSP[4][(lo >> 8) & 0xFF] ^ DSP[0][lo >> 24]));
+    const uint64_t a = keep(e ^ DSP[1][v >> 56]);
+    const uint64_t b = keep(DSP[2][(v >> 16) & 0xFF] ^ DSP[7][(v >> 32) & 0xFF]);
+    const uint64_t c = keep(DSP[5][(v >> 40) & 0xFF] ^ DSP[3][(v >> 48) & 0xFF]);
+    return keep(a ^ keep(b ^ c));
+}
+
+// Each round makes the next round's look-up input directly: the next key is
+// XORed into the other half off the chain, so the chain is look-up, XOR tree,
+// look-up. Step is +1 to encrypt, -1 to decrypt.
+template <int Step>
+void rounds(const TableKey &key, uint32_t &l_out, uint32_t &r_out) {
+    constexpr int kFirst = Step > 0 ? 0 : 15;
+    uint64_t l = dual(l_out), r = dual(r_out);
+    uint64_t v = r ^ dual_key(key.round[kFirst]);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 16
+#elif defined(__clang__)
+#pragma unroll
+#endif
+    for (int i = 0; i < 16; ++i) {
+        // r' = l ^ f(r); v' = r' ^ k(next)
+        const uint64_t k_next = i < 15 ? dual_key(key.round[kFirst + Step * (i + 1)]) : 0;
+        const uint64_t v_next = round_xor(v, keep(l ^ k_next));
+        l = r;
+        r = v_next ^ k_next;
+        v = v_next;
+    }
+    l_out = from_dual(l);
+    r_out = from_dual(r);
 }
 
 void one_block(const TableKey &key, bool decrypt, const uint8_t *in, uint8_t *out) {
     uint32_t l, r;
     initial_permutation(in, l, r);
-    if (!decrypt) {
-        for (int i = 0; i < 16; i += 2) {
-            l ^= f(r, key.round[i]);
-            r ^= f(l, key.round[i + 1]);
-        }
-    } else {
-        for (int i = 15; i > 0; i -= 2) {
-            l ^= f(r, key.round[i]);
-            r ^= f(l, key.round[i - 1]);
-        }
-    }
+    if (!decrypt)
+        rounds<1>(key, l, r);
+    else
+        rounds<-1>(key, l, r);
     final_permutation(r, l, out);  // the halves swapped after round 16
 }
 
