@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "pexan.h"
-#include "reader_session.h"
+#include "shared_support.h"
 
 namespace pexan::reliability {
 namespace {
@@ -116,7 +116,7 @@ protected:
 
     // Writes back every cell that differs from the pristine image.
     void heal() {
-        const auto now = session->card_image();
+        const auto now = reader->card_image();
         ASSERT_EQ(now.size(), pristine.size());
         for (std::size_t i = 0; i < now.size(); ++i) {
             if (now[i] != pristine[i]) {
@@ -127,7 +127,7 @@ protected:
 
     // Cells that differ from the pristine image.
     std::vector<std::size_t> damage() {
-        const auto now = session->card_image();
+        const auto now = reader->card_image();
         std::vector<std::size_t> out;
         if (now.size() != pristine.size()) return {kNone};
         for (std::size_t i = 0; i < now.size(); ++i)
@@ -135,14 +135,14 @@ protected:
         return out;
     }
 
-    std::unique_ptr<ReaderSession> session;
+    std::unique_ptr<SimReader> reader;
     std::vector<unsigned char> pristine;
 };
 
 TEST_P(EepromRestore, EveryTestWithAFaultOnEachExchange) {
-    session = std::make_unique<ReaderSession>(link(), std::vector<std::string>{"--card", description()});
+    reader = std::make_unique<SimReader>(link(), std::vector<std::string>{"--card", description()});
     ASSERT_NO_FATAL_FAILURE(mark());
-    pristine = session->card_image();
+    pristine = reader->card_image();
     ASSERT_EQ(pristine.size(), card().size);
 
     std::size_t runs = 0;
@@ -151,9 +151,9 @@ TEST_P(EepromRestore, EveryTestWithAFaultOnEachExchange) {
         const std::string own = code_hex(check.code);
         const std::string next = check.code < 0x07 ? code_hex(check.code + 1) : std::string();
 
-        session->requests();
+        reader->requests();
         EXPECT_EQ(check.check(0), &check == &card() ? 0 : PEXAN_E_CARD_TEST) << "without a fault";
-        const Phases phases = classify(session->requests(), own, next);
+        const Phases phases = classify(reader->requests(), own, next);
         EXPECT_EQ(damage(), std::vector<std::size_t>{}) << "without a fault";
         ASSERT_NO_FATAL_FAILURE(heal());
 
@@ -163,23 +163,23 @@ TEST_P(EepromRestore, EveryTestWithAFaultOnEachExchange) {
                 const FaultCase& fault = fault_named(kind == Kind::AnswerLost ? "bad_check"
                                                      : kind == Kind::Unplugged ? "unplugged"
                                                                                : "card_pulled");
-                session->requests();
-                session->sim().ok(fault_line(fault, link(), static_cast<uint32_t>(at)));
+                reader->requests();
+                reader->sim().ok(fault_line(fault, link(), static_cast<uint32_t>(at)));
                 const int16_t rc = check.check(0);
-                session->sim().ok("clearfaults");
-                EXPECT_GT(session->requests().size(), at) << "the fault never struck";
+                reader->sim().ok("clearfaults");
+                EXPECT_GT(reader->requests().size(), at) << "the fault never struck";
                 EXPECT_EQ(rc, expected_code(phases, at, kind));
                 ++runs;
 
                 if (kind == Kind::Pulled) {
                     // The card left with whatever it held; a fresh one goes in.
-                    session->sim().ok("insert " + description());
+                    reader->sim().ok("insert " + description());
                     ASSERT_NO_FATAL_FAILURE(mark());
-                    ASSERT_EQ(session->card_image(), pristine);
+                    ASSERT_EQ(reader->card_image(), pristine);
                     continue;
                 }
                 if (kind == Kind::Unplugged) {
-                    ASSERT_EQ(session->reopen(), 0);
+                    ASSERT_EQ(reader->reopen(), 0);
                 }
                 if (kind == Kind::AnswerLost || rc == 0) {
                     EXPECT_EQ(damage(), std::vector<std::size_t>{}) << "cells changed although reported 0";
@@ -195,14 +195,14 @@ TEST_P(EepromRestore, EveryTestWithAFaultOnEachExchange) {
 // written its top, the test used to report the smaller family (0) and leave
 // the probe's value on the card.
 TEST(EepromRestoreRegression, ALargerProbeThatCannotWriteItsTopBackFailsTheTest) {
-    ReaderSession session(Link::Usb, {"--card", "24c02:fill=3C"});
-    const auto before = session.card_image();
+    SimReader reader(Link::Usb, {"--card", "24c02:fill=3C"});
+    const auto before = reader.card_image();
     // check_24c01a: four exchanges of the 128 probe, then the 256 probe reads
     // 255 and 127 and writes its value at 255; the reader goes with that answer.
-    session.sim().ok(fault_line(fault_named("unplugged"), Link::Usb, 6));
+    reader.sim().ok(fault_line(fault_named("unplugged"), Link::Usb, 6));
     EXPECT_EQ(check_24c01a(0), PEXAN_E_CARD_TEST);
-    ASSERT_EQ(session.reopen(), 0);
-    const auto after = session.card_image();
+    ASSERT_EQ(reader.reopen(), 0);
+    const auto after = reader.card_image();
     ASSERT_EQ(after.size(), before.size());
     EXPECT_NE(after[255], before[255]) << "the case needs the value left on the card";
 }

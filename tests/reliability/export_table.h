@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "reader_session.h"
+#include "shared_support.h"
 #include "guarded_buffer.h"
 
 namespace pexan::reliability {

@@ -19,7 +19,7 @@
 #include "issuing_loop.h"
 #include "pexan.h"
 #include "program_state.h"
-#include "reader_session.h"
+#include "shared_support.h"
 
 namespace pexan::reliability {
 namespace {
@@ -166,7 +166,7 @@ Commands commands_of(const std::vector<std::string>& requests) {
 class AfterLostSight : public ::testing::TestWithParam<std::tuple<First, InSlot, Loss, Link>> {
 protected:
     AfterLostSight()
-        : session(std::get<3>(GetParam()), {"--card", first_card(std::get<0>(GetParam())).card}),
+        : reader(std::get<3>(GetParam()), {"--card", first_card(std::get<0>(GetParam())).card}),
           host("FFFFFF", "12ab56"),
           loop(state, host, host, host, host, host) {}
 
@@ -179,16 +179,16 @@ protected:
         return {};
     }
     int attempts_in_slot() {
-        const auto image = session.card_image();
+        const auto image = reader.card_image();
         if (image.size() != kSle4442Image) return -1;
         return std::popcount(static_cast<unsigned>(image[kCounterAt]));
     }
     bool new_psc_in_slot() {
-        const auto image = session.card_image();
+        const auto image = reader.card_image();
         return image.size() == kSle4442Image && std::equal(kNew.begin(), kNew.end(), image.begin() + kPscAt);
     }
 
-    ReaderSession session;
+    SimReader reader;
     HeadlessHost host;
     cardtool::ProgramState state;
     cardtool::IssuingLoop loop;
@@ -198,18 +198,18 @@ TEST_P(AfterLostSight, NoAttemptOnAKnownCardAndNoCardSkipped) {
     const auto [first, slot, loss, link] = GetParam();
     const FirstCard f = first_card(first);
     loop.start(700);
-    if (*f.fault) session.sim().ok(f.fault);
+    if (*f.fault) reader.sim().ok(f.fault);
     ASSERT_EQ(static_cast<int>(loop.tick()), static_cast<int>(f.outcome));
-    session.sim().ok("clearfaults");
+    reader.sim().ok("clearfaults");
     ASSERT_EQ(state.CardDone, 1);
 
     // The slot out of sight, and the operator's swap meanwhile.
     auto swap = [&] {
-        if (*swap_in(slot)) session.sim().ok(std::string("insert ") + swap_in(slot));
+        if (*swap_in(slot)) reader.sim().ok(std::string("insert ") + swap_in(slot));
     };
     switch (loss) {
     case Loss::AnswersLost:
-        session.sim().ok("fault badcheck count=2");
+        reader.sim().ok("fault badcheck count=2");
         EXPECT_EQ(static_cast<int>(loop.tick()), static_cast<int>(cardtool::TickOutcome::NoCard));
         swap();
         EXPECT_EQ(static_cast<int>(loop.tick()), static_cast<int>(cardtool::TickOutcome::NoCard));
@@ -219,28 +219,28 @@ TEST_P(AfterLostSight, NoAttemptOnAKnownCardAndNoCardSkipped) {
         loop.reader_reconnected();
         EXPECT_EQ(static_cast<int>(loop.tick()), static_cast<int>(cardtool::TickOutcome::NoCard));
         swap();
-        ASSERT_EQ(session.open(), 0);
+        ASSERT_EQ(reader.open(), 0);
         loop.reader_reconnected();
         break;
     case Loss::ReaderUnplugged:
-        session.sim().ok("fault disconnect");
+        reader.sim().ok("fault disconnect");
         EXPECT_EQ(static_cast<int>(loop.tick()), static_cast<int>(cardtool::TickOutcome::NoCard));
         swap();
-        ASSERT_EQ(session.reopen(), 0);
+        ASSERT_EQ(reader.reopen(), 0);
         break;
     }
     EXPECT_NE(state.LastStatus, 0);
-    session.requests();
+    reader.requests();
 
     if (slot == InSlot::Unreadable) {
         // The card's reads after the SLE test keep failing: nothing is
         // presented meanwhile, and the log says so once.
         std::vector<std::string> texts;
         for (int i = 0; i < 3; ++i) {
-            session.sim().ok("fault badcheck skip=2");
+            reader.sim().ok("fault badcheck skip=2");
             texts.push_back(tick_text());
-            session.sim().ok("clearfaults");
-            EXPECT_EQ(commands_of(session.requests()), (Commands{"74", "76", "7C"})) << "tick " << i;
+            reader.sim().ok("clearfaults");
+            EXPECT_EQ(commands_of(reader.requests()), (Commands{"74", "76", "7C"})) << "tick " << i;
         }
         const std::string waiting = first == First::NotSle4442 ? "读卡失败，暂不校验密码" : "状态读取失败，等待确认卡片";
         EXPECT_EQ(texts, (std::vector<std::string>{waiting, "", ""}));
@@ -249,7 +249,7 @@ TEST_P(AfterLostSight, NoAttemptOnAKnownCardAndNoCardSkipped) {
 
     const Want want = wanted(first, slot, loss);
     EXPECT_EQ(tick_text(), want.text);
-    EXPECT_EQ(commands_of(session.requests()), want.commands);
+    EXPECT_EQ(commands_of(reader.requests()), want.commands);
     EXPECT_EQ(attempts_in_slot(), want.attempts);
     EXPECT_EQ(new_psc_in_slot(), want.new_psc_on_card);
     EXPECT_EQ(host.boxes_with_timer_on, 0u);
@@ -257,7 +257,7 @@ TEST_P(AfterLostSight, NoAttemptOnAKnownCardAndNoCardSkipped) {
 
     // From then on the card is left alone until it is taken out.
     EXPECT_EQ(tick_text(), "");
-    EXPECT_EQ(commands_of(session.requests()), Commands{"74"});
+    EXPECT_EQ(commands_of(reader.requests()), Commands{"74"});
     EXPECT_EQ(attempts_in_slot(), want.attempts);
 }
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "export_table.h"
-#include "reader_session.h"
+#include "shared_support.h"
 
 namespace pexan::reliability {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reader_session.h"
+#include "shared_support.h"
 
 namespace pexan::reliability {
 

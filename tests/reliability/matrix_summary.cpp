@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "export_table.h"
-#include "reader_session.h"
+#include "shared_support.h"
 #include "matrix_cells.h"
 
 using namespace pexan::reliability;

@@ -19,7 +19,7 @@
 #include "export_table.h"
 #include "matrix_cells.h"
 #include "pexan.h"
-#include "reader_session.h"
+#include "shared_support.h"
 
 namespace pexan::reliability {
 namespace {
@@ -60,8 +60,8 @@ protected:
 
     // The card in the slot, the PSC accepted when the export writes, the
     // reader closed when the export opens it itself.
-    void prepare(ReaderSession& session) {
-        if (session.card_family() == "none") session.sim().ok("insert " + row().card);
+    void prepare(SimReader& reader) {
+        if (reader.card_family() == "none") reader.sim().ok("insert " + row().card);
         if (row().present_psc) {
             const uint8_t psc[3] = {0xFF, 0xFF, 0xFF};
             const int16_t rc = row().card == "sle4428" ? comp_key28(0, 2, psc) : comp_key(0, 3, psc);
@@ -70,12 +70,12 @@ protected:
         if (row().owns_port) close_reader();
     }
 
-    int32_t call(ReaderSession& session, Io& io, long* took) {
+    int32_t call(SimReader& reader, Io& io, long* took) {
         const auto start = Clock::now();
         const int32_t rc = row().call(io);
         *took = ms_since(start);
         if (row().owns_port) {
-            EXPECT_EQ(session.open(), 0) << "the port was left open";
+            EXPECT_EQ(reader.open(), 0) << "the port was left open";
         }
         return rc;
     }
@@ -90,24 +90,24 @@ TEST_P(FaultMatrix, Cell) {
     const Cell& cell = GetParam();
     const ExportRow& r = row();
     const SideEffect& side = fault().on(link());
-    ReaderSession session(link(), {"--card", r.card});
+    SimReader reader(link(), {"--card", r.card});
     std::unique_ptr<test::ScopedEnv> com1;
-    if (link() == Link::Serial) com1 = std::make_unique<test::ScopedEnv>("PEXAN_COM1", session.serial_path());
+    if (link() == Link::Serial) com1 = std::make_unique<test::ScopedEnv>("PEXAN_COM1", reader.serial_path());
 
     // Without a fault first: the time the call takes and what it returns.
-    ASSERT_NO_FATAL_FAILURE(prepare(session));
+    ASSERT_NO_FATAL_FAILURE(prepare(reader));
     Io reference = make_io(r, link());
     long baseline = 0;
-    ASSERT_EQ(call(session, reference, &baseline), r.success) << "without a fault";
+    ASSERT_EQ(call(reader, reference, &baseline), r.success) << "without a fault";
 
-    ASSERT_NO_FATAL_FAILURE(prepare(session));
-    session.requests();
-    session.sim().ok(fault_line(fault(), link(), r.fault_at));
+    ASSERT_NO_FATAL_FAILURE(prepare(reader));
+    reader.requests();
+    reader.sim().ok(fault_line(fault(), link(), r.fault_at));
     Io io = make_io(r, link());
     const auto fault_start = Clock::now();
-    const int32_t rc = call(session, io, &took_);
-    session.sim().ok("clearfaults");
-    const size_t exchanges = session.requests().size();
+    const int32_t rc = call(reader, io, &took_);
+    reader.sim().ok("clearfaults");
+    const size_t exchanges = reader.requests().size();
     EXPECT_GT(exchanges, r.fault_at) << "the call ended before the faulted exchange";
 
     // The code.
@@ -173,12 +173,12 @@ TEST_P(FaultMatrix, Cell) {
     if (side.recovery == Recovery::WaitForLateAnswer)
         std::this_thread::sleep_until(fault_start + std::chrono::milliseconds(side.late_ms + 200));
     if (side.recovery == Recovery::Reopen) {
-        ASSERT_EQ(session.reopen(), 0);
+        ASSERT_EQ(reader.reopen(), 0);
     }
-    ASSERT_NO_FATAL_FAILURE(prepare(session));
+    ASSERT_NO_FATAL_FAILURE(prepare(reader));
     Io again = make_io(r, link());
     long took_again = 0;
-    EXPECT_EQ(call(session, again, &took_again), r.success) << "the next call after the fault";
+    EXPECT_EQ(call(reader, again, &took_again), r.success) << "the next call after the fault";
     if (r.output != Output::None) {
         EXPECT_EQ(hex(again.out.view()), hex(reference.out.view())) << "the next call's output";
     }

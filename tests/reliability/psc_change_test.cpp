@@ -15,7 +15,7 @@
 #include "issuing_loop.h"
 #include "pexan.h"
 #include "program_state.h"
-#include "reader_session.h"
+#include "shared_support.h"
 
 namespace pexan::reliability {
 namespace {
@@ -65,21 +65,21 @@ const char* fault_for(Kind kind) {
 class PscChange : public ::testing::TestWithParam<Link> {};
 
 TEST_P(PscChange, FaultOnEachExchangeOfTheIssuingTick) {
-    ReaderSession session(GetParam(), {"--card", "sle4442"});
+    SimReader reader(GetParam(), {"--card", "sle4442"});
     for (std::size_t at = 0; at < std::size(kTick); ++at) {
         for (Kind kind : {Kind::AnswerLost, Kind::Unplugged, Kind::Pulled}) {
             SCOPED_TRACE(std::string(fault_for(kind)) + " on request " + std::to_string(at) + " (" + kTick[at] + ")");
-            session.sim().ok("insert sle4442");
+            reader.sim().ok("insert sle4442");
             HeadlessHost host("FFFFFF", "12ab56");
             cardtool::ProgramState state;
             cardtool::IssuingLoop loop(state, host, host, host, host, host);
             loop.start(700);
 
-            session.requests();
-            session.sim().ok(fault_line(fault_named(fault_for(kind)), GetParam(), static_cast<uint32_t>(at)));
+            reader.requests();
+            reader.sim().ok(fault_line(fault_named(fault_for(kind)), GetParam(), static_cast<uint32_t>(at)));
             const TickOutcome outcome = loop.tick();
-            session.sim().ok("clearfaults");
-            const auto requests = session.requests();
+            reader.sim().ok("clearfaults");
+            const auto requests = reader.requests();
             ASSERT_GT(requests.size(), at);
             EXPECT_EQ(requests[at].substr(0, 2), kTick[at]) << "the fault struck another request";
 
@@ -94,7 +94,7 @@ TEST_P(PscChange, FaultOnEachExchangeOfTheIssuingTick) {
                 EXPECT_GE(host.boxes + host.log_lines, 1u) << "a failure nobody was told of";
             }
 
-            const auto image = session.card_image();
+            const auto image = reader.card_image();
             if (kind == Kind::Pulled) {
                 EXPECT_TRUE(image.empty());
                 continue;  // the card left; nothing more to know about it
@@ -109,17 +109,17 @@ TEST_P(PscChange, FaultOnEachExchangeOfTheIssuingTick) {
             }
 
             if (kind == Kind::Unplugged) {
-                ASSERT_EQ(session.reopen(), 0);
+                ASSERT_EQ(reader.reopen(), 0);
             }
             // The next tick: a card seen as absent, or not read yet, is
             // handled now; any other is left alone until it is taken out.
-            session.requests();
+            reader.requests();
             const TickOutcome next = loop.tick();
             if (outcome == TickOutcome::NoCard || outcome == TickOutcome::CardUnread) {
                 EXPECT_EQ(static_cast<int>(next), static_cast<int>(TickOutcome::Issued));
             } else {
                 EXPECT_EQ(static_cast<int>(next), static_cast<int>(TickOutcome::AlreadyDone));
-                EXPECT_EQ(session.requests(), std::vector<std::string>{"74:"});
+                EXPECT_EQ(reader.requests(), std::vector<std::string>{"74:"});
             }
         }
     }
@@ -140,18 +140,18 @@ namespace {
 // one on the next poll and present the old PSC to it, using one of its PSC
 // attempts each time; the third would lock the card.
 TEST(IssuedCardLeftInTheReader, LostStatusAnswersCostItNoPscAttempt) {
-    ReaderSession session(Link::Usb, {"--card", "sle4442"});
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     HeadlessHost host("FFFFFF", "12ab56");
     cardtool::ProgramState state;
     cardtool::IssuingLoop loop(state, host, host, host, host, host);
     loop.start(700);
     ASSERT_EQ(static_cast<int>(loop.tick()), static_cast<int>(TickOutcome::Issued));
     for (int poll = 0; poll < 3; ++poll) {
-        session.sim().ok("fault badcheck");
+        reader.sim().ok("fault badcheck");
         loop.tick();
         loop.tick();
     }
-    const auto image = session.card_image();
+    const auto image = reader.card_image();
     ASSERT_EQ(image.size(), 264u);
     EXPECT_EQ(image[kCounterAt], 0x07) << "PSC attempts used on a card the loop had issued";
 }

@@ -33,7 +33,7 @@
 #include "headless_host.h"
 #include "issuing_loop.h"
 #include "program_state.h"
-#include "reader_session.h"
+#include "shared_support.h"
 
 using namespace pexan::reliability;
 using Clock = std::chrono::steady_clock;
@@ -98,8 +98,8 @@ struct Slot {
     bool present = false;
 };
 
-Slot slot(ReaderSession& session) {
-    std::istringstream in(session.sim().ok("status"));
+Slot slot(SimReader& reader) {
+    std::istringstream in(reader.sim().ok("status"));
     Slot s;
     for (std::string word; in >> word;) {
         if (word.rfind("handed_in=", 0) == 0) s.number = std::strtoull(word.c_str() + 10, nullptr, 10);
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     }
     if (o.figures.empty()) o.figures = std::string(PEXAN_SOAK_FIGURES_DIR) + "/soak-" + link_name(o.link) + ".txt";
 
-    ReaderSession session(o.link, {"--feed-endless", "sle4442", "--swap-during-faults"});
+    SimReader reader(o.link, {"--feed-endless", "sle4442", "--swap-during-faults"});
     HeadlessHost host("FFFFFF", "12ab56");  // as kOldPscRequest and kNewPscRequest
     cardtool::ProgramState state;
     cardtool::IssuingLoop loop(state, host, host, host, host, host);
@@ -156,11 +156,11 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     for (;;) {
-        Slot before = slot(session);
+        Slot before = slot(reader);
         if (before.present && fresh_in_slot && chance(rng) < kSwapChance) {
             const std::string foreign = kForeignCards[pick(std::size(kForeignCards))];
-            session.sim().ok("insert " + foreign);
-            before = slot(session);
+            reader.sim().ok("insert " + foreign);
+            before = slot(reader);
             descriptions[before.number] = foreign;
             ++swaps;
         }
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
             const bool slow_allowed = slow_seconds < kSlowShare * elapsed();
             planned = slow_allowed && chance(rng) < 0.2 ? slow[pick(slow.size())] : fast[pick(fast.size())];
         }
-        if (!planned.empty()) session.sim().ok(fault_line(fault_named(planned), o.link, at));
+        if (!planned.empty()) reader.sim().ok(fault_line(fault_named(planned), o.link, at));
 
         const uint64_t boxes = host.boxes, logs = host.log_lines;
         const auto tick_start = Clock::now();
@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
         const long kept = live_allocations() - alive_before;
         (ledger.totals().handed_in * 4 < o.cards ? kept_while_settling : kept_by_ticks) += kept;
         ++ticks;
-        const auto requests = session.requests();
-        session.sim().ok("clearfaults");
+        const auto requests = reader.requests();
+        reader.sim().ok("clearfaults");
         if (!host.enabled() || host.boxes_with_timer_on) ++timer_problems;
 
         const FaultCase* fault = planned.empty() ? nullptr : &fault_named(planned);
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
             // answer pass before the next tick, as the timer's interval does.
             if (side.recovery == Recovery::Reopen) {
                 if (planned == "unplugged") ++unplugs;
-                if (session.reopen() != 0) {
+                if (reader.reopen() != 0) {
                     std::fprintf(stderr, "soak: the reader could not be opened again\n");
                     return 1;
                 }
@@ -235,14 +235,14 @@ int main(int argc, char** argv) {
         facts.reported = host.boxes > boxes ||
                          (host.log_lines > logs && host.last_log() != "请插入卡片" && host.last_log() != "修改密码成功");
         facts.logged_success = host.log_lines > logs && host.last_log() == "修改密码成功";
-        const Slot after = slot(session);
+        const Slot after = slot(reader);
         fresh_in_slot = after.present && after.number != before.number;
         if (outcome == cardtool::TickOutcome::NoCard && state.LastStatus != 0 && before.present && fresh_in_slot) ++swaps_unseen;
         // Only an SLE4442's image is looked at.
-        if (after.present && after.number == before.number && !descriptions.count(before.number)) facts.image = session.card_image();
+        if (after.present && after.number == before.number && !descriptions.count(before.number)) facts.image = reader.card_image();
         if (const auto d = descriptions.find(before.number); after.present && after.number == before.number &&
                                                              d != descriptions.end() && d->second.rfind("sle4442", 0) == 0)
-            facts.image = session.card_image();
+            facts.image = reader.card_image();
         if (before.present) ledger.tick(facts);
 
         if (ledger.totals().handed_in >= next_sample) {
