@@ -1,14 +1,15 @@
 // bench_des: DES throughput of the encrypt export and of each engine, side
 // by side with OpenSSL's table DES (DES_set_key_unchecked + DES_ecb_encrypt,
 // one core) in the same run. Each figure is the median of five runs, the
-// runs of the compared functions interleaved. Prints figures and ratios;
-// judges nothing. bench/des/run builds it and runs it on one core.
+// runs of the compared functions interleaved, each timed by the process's
+// CPU time (std::clock), so that time the machine gives to other programs
+// while it runs is not counted. Prints figures and ratios; judges nothing. bench/des/run builds it and runs it on one core.
 //   bench_des [seconds per measurement, default 0.4]
 #include <openssl/des.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,21 +21,20 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 double g_seconds = 0.4;
 volatile uint8_t g_sink;
 
-// Calls per second of fn(i) over about `seconds`.
+// Calls per second of CPU time of fn(i), over about `seconds` of it.
 template <class Fn>
 double rate_once(Fn &fn, double seconds) {
     size_t calls = 0, batch = 1;
-    const auto start = Clock::now();
+    const std::clock_t start = std::clock();
     double elapsed = 0;
     while (elapsed < seconds) {
         for (size_t i = 0; i < batch; ++i) fn(calls + i);
         calls += batch;
         batch *= 2;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        elapsed = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
     return static_cast<double>(calls) / elapsed;
 }
