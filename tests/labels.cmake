@@ -2,6 +2,10 @@
 # each discovered case the label "timeouts" when it waits out a reader
 # time-out (or a long run of them), else "fast". The tests added by name get
 # their labels where they are added. scripts/check runs -L fast.
+#
+# A case that waits out time-outs sleeps nearly all its run: it takes one
+# ctest slot, any other two, so at -j 8 no more busy cases run at once than
+# at -j 4, while up to eight that wait share the slots.
 set(pexan_timeout_cases
   # Fault cells whose outcome is a time-out bound, or an answer landing
   # around one.
@@ -24,9 +28,9 @@ foreach(pexan_list IN LISTS pexan_variables)
   endif()
   foreach(pexan_test IN LISTS ${pexan_list})
     if(pexan_test MATCHES "${pexan_timeout_regex}")
-      set_tests_properties("${pexan_test}" PROPERTIES LABELS timeouts)
+      set_tests_properties("${pexan_test}" PROPERTIES LABELS timeouts PROCESSORS 1)
     else()
-      set_tests_properties("${pexan_test}" PROPERTIES LABELS fast)
+      set_tests_properties("${pexan_test}" PROPERTIES LABELS fast PROCESSORS 2)
     endif()
   endforeach()
 endforeach()
