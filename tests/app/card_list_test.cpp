@@ -17,6 +17,9 @@
 namespace cardtool::test {
 namespace {
 
+using pexan::test::Link;
+using pexan::test::SimReader;
+
 namespace fs = std::filesystem;
 using Shown = std::vector<std::string>;
 
@@ -80,8 +83,7 @@ TEST_F(ProgramFolder, SaveIntoAFolderThatIsNotThereIsAPlatformError) {
 }
 
 TEST(CardButtons, WriteNeedsAVerifiedCardThenReadShowsTheNumber) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     Tool tool;
     tool.state().LastStatus = 55;
     tool.handlers.Button3Click();  // no PSC presented: the card refuses
@@ -96,9 +98,9 @@ TEST(CardButtons, WriteNeedsAVerifiedCardThenReadShowsTheNumber) {
 }
 
 TEST(CardButtons, ReadShowsHalvesAboveNineAsTheCharactersAfterNine) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
-    ASSERT_EQ(reader.present("FFFFFF"), 0);
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
+    std::string psc = "FFFFFF";
+    ASSERT_EQ(comp_key_hex(0, 3, psc.data()), 0);
     const uint8_t bytes[8] = {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89};
     ASSERT_EQ(write_42(0, 36, 8, bytes), 0);
     Tool tool;
@@ -114,8 +116,7 @@ TEST(CardButtons, FailedReadShowsNothing) {
 }
 
 TEST(CardButtons, PresenceTest) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     Tool tool;
     tool.handlers.Button9Click();
     reader.sim().ok("remove");

@@ -9,10 +9,13 @@
 namespace cardtool::test {
 namespace {
 
+using pexan::test::Link;
+using pexan::test::SimReader;
+
 using Shown = std::vector<std::string>;
 
 TEST(ConnectButton, OpensOnUsbWithThePresetsAndClosesAgain) {
-    SimReader reader({"--card", "sle4442"});
+    SimReader reader(Link::Usb, {"--card", "sle4442"}, SimReader::Unopened{});
     Tool tool;
     tool.state().ReaderAddress = 9;
 
@@ -43,8 +46,8 @@ TEST(ConnectButton, OpensOnUsbWithThePresetsAndClosesAgain) {
 TEST(ConnectButton, ComPortNumberSelectsThePortBelowIt) {
     for (const auto& [text, selector] : {std::pair{"COM3", 2}, std::pair{"COM8", 7}}) {
         // PEXAN_COMn names the device of COMn on Linux: the simulator's serial side.
-        pexan::test::SimProcess serial({"--no-usb", "--card", "sle4442"});
-        pexan::test::ScopedEnv com(("PEXAN_COM" + std::to_string(selector + 1)).c_str(), serial.pty());
+        SimReader serial(Link::Serial, {"--card", "sle4442"}, SimReader::Unopened{});
+        pexan::test::ScopedEnv com(("PEXAN_COM" + std::to_string(selector + 1)).c_str(), serial.serial_path());
         Tool tool;
         tool.window.port = text;
         tool.handlers.Btn_comClick();
@@ -55,7 +58,7 @@ TEST(ConnectButton, ComPortNumberSelectsThePortBelowIt) {
 }
 
 TEST(ConnectButton, FailedOpenKeepsTheCaptionSoTheNextClickOpensAgain) {
-    SimReader reader({"--card", "sle4442"});
+    SimReader reader(Link::Usb, {"--card", "sle4442"}, SimReader::Unopened{});
     pexan::test::ScopedEnv gone("CH375_SIM", "/nonexistent/reader.sock");
     Tool tool;
     tool.handlers.Btn_comClick();
@@ -100,8 +103,7 @@ TEST(ConnectButton, BaudThatIsNotANumberEndsTheClickWithAPlatformError) {
 }
 
 TEST(AddressButtons, ReadSelectsAddressZeroAndReportsTheVersionRead) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     Tool tool;
     tool.state().ReaderAddress = 3;
     tool.handlers.Btn_readaddrClick();
@@ -113,8 +115,7 @@ TEST(AddressButtons, ReadSelectsAddressZeroAndReportsTheVersionRead) {
 
 TEST(AddressButtons, ReadTakesAVersionTextThatFillsTheBuffer) {
     // 19 bytes of version text: all but the last byte of the 20-byte buffer.
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     reader.sim().ok("fault longer arg=3");
     Tool tool;
     tool.handlers.Btn_readaddrClick();
@@ -152,8 +153,7 @@ TEST(AddressButtons, SetWithAddressZeroOrNothingSelectedDoesNothing) {
 }
 
 TEST(BeepButton, SoundsForTwoHundredFiftyMillisecondsAndShowsNothing) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     Tool tool;
     tool.handlers.Btn_beepClick();
     EXPECT_EQ(tool.state().LastStatus, 0);

@@ -29,6 +29,9 @@
 namespace cardtool::test {
 namespace {
 
+using pexan::test::Link;
+using pexan::test::SimReader;
+
 struct Control {
     const char* name;
     const char* kind;    // Qt class
@@ -344,7 +347,7 @@ TEST_F(Form, F4ClosesOnlyFromTheWindowItself) {
 }
 
 TEST_F(Form, TickBoxesComeWithTheTimerStopped) {
-    SimReader reader({"--card", "sle4442"});
+    SimReader reader(Link::Usb, {"--card", "sle4442"}, SimReader::Unopened{});
     BoxCloser boxes(&form.timer1());
     click("Btn_com");
     ASSERT_EQ(boxes.seen.size(), 1u);
@@ -367,7 +370,7 @@ TEST_F(Form, TickBoxesComeWithTheTimerStopped) {
 }
 
 TEST_F(Form, IssuesCardAfterCardFromTheWindow) {
-    SimReader reader({"--feed-endless", "sle4442"});
+    SimReader reader(Link::Usb, {"--feed-endless", "sle4442"}, SimReader::Unopened{});
     BoxCloser boxes(&form.timer1());
     click("Btn_com");
     child<QLineEdit>("modify_pwd")->setText("a1b2c3");
@@ -495,7 +498,7 @@ TEST_F(Language, EnglishWindowBoxesAndLogCarryNoChineseAndStillWork) {
     }
 
     // The translated caption still opens and closes the connection.
-    SimReader reader({"--feed-endless", "sle4442"});
+    SimReader reader(Link::Usb, {"--feed-endless", "sle4442"}, SimReader::Unopened{});
     btnCom->click();
     EXPECT_EQ(btnCom->text(), "Close");
     auto* memo = form.findChild<QPlainTextEdit*>("Memo1");

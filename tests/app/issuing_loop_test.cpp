@@ -13,6 +13,9 @@
 namespace cardtool::test {
 namespace {
 
+using pexan::test::Link;
+using pexan::test::SimReader;
+
 using Commands = std::vector<std::string>;
 using Events = std::vector<Event>;
 
@@ -33,8 +36,7 @@ protected:
     // Starts the reader with the given card arguments, opens it and starts
     // the loop as the operator does.
     void start(const std::vector<std::string>& sim_args) {
-        reader = std::make_unique<SimReader>(sim_args);
-        ASSERT_TRUE(reader->open());
+        reader = std::make_unique<SimReader>(Link::Usb, sim_args);
         tool.handlers.Button8Click();
         ASSERT_TRUE(tool.window.timer.enabled());
         tool.window.events.clear();
@@ -304,7 +306,7 @@ TEST_F(IssuingLoop, CardThatCannotBeReadIsTriedAgainWithoutAPresentation) {
 TEST(IssuingLoopAcrossReopen, TheCardInTheSlotIsReadAgain) {
     for (const bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "card swapped" : "same card");
-        SimReader reader({"--card", "sle4442"});
+        SimReader reader(Link::Usb, {"--card", "sle4442"}, SimReader::Unopened{});
         Tool tool;
         tool.handlers.Btn_comClick();
         ASSERT_EQ(tool.window.caption, "关闭串口");
@@ -346,8 +348,7 @@ TEST_P(IssuingLoopAfterUnplug, TheIssuedCardIsToldByTheNewPsc) {
     ASSERT_EQ(tick(), TickOutcome::Issued);
     reader->sim().ok("fault disconnect");
     EXPECT_EQ(tick(), TickOutcome::NoCard);
-    close_reader();
-    ASSERT_TRUE(reader->open());
+    ASSERT_EQ(reader->reopen(), 0);
     take_events();
 
     for (const auto& fault : c.faults) reader->sim().ok(fault);

@@ -11,12 +11,14 @@
 namespace cardtool::test {
 namespace {
 
+using pexan::test::Link;
+using pexan::test::SimReader;
+
 using Shown = std::vector<std::string>;
 using Requests = std::vector<std::string>;
 
 TEST(VerifyButton, AcceptedPsc) {
-    SimReader reader({"--card", "sle4442:psc=ABCDEF"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442:psc=ABCDEF"});
     Tool tool;
     // Lower-case digits spell the same bytes.
     tool.window.old_psc = "abcdef";
@@ -27,8 +29,7 @@ TEST(VerifyButton, AcceptedPsc) {
 }
 
 TEST(VerifyButton, RefusedPscShowsTheAttemptsLeft) {
-    SimReader reader({"--card", "sle4442:psc=123456"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442:psc=123456"});
     Tool tool;
     tool.handlers.Button7Click();
     tool.handlers.Button7Click();
@@ -55,8 +56,7 @@ void PrintTo(const BadPsc& c, std::ostream* out) { *out << c.name; }
 class VerifyButtonRefuses : public ::testing::TestWithParam<BadPsc> {};
 
 TEST_P(VerifyButtonRefuses, WithoutSendingAnything) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     Tool tool;
     tool.state().LastStatus = 55;
     tool.state().PscBytes = {1, 2, 3};
@@ -82,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ChangeButton, ChangesTheVerifiedCard) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     Tool tool;
     tool.window.new_psc = "a1b2c3";
     tool.handlers.Button7Click();
@@ -94,12 +93,12 @@ TEST(ChangeButton, ChangesTheVerifiedCard) {
     // After a power cycle only the new PSC opens the card.
     ASSERT_EQ(power_off(0), 0);
     ASSERT_EQ(power_on(0), 0);
-    EXPECT_EQ(reader.present("A1B2C3"), 0);
+    std::string psc = "A1B2C3";
+    EXPECT_EQ(comp_key_hex(0, 3, psc.data()), 0);
 }
 
 TEST(ChangeButton, UnverifiedCardRefusesTheChange) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     Tool tool;
     tool.handlers.Button10Click();
     EXPECT_EQ(tool.window.shown(),
@@ -108,8 +107,7 @@ TEST(ChangeButton, UnverifiedCardRefusesTheChange) {
 }
 
 TEST(ChangeButton, AnsweringNoSendsNothing) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     Tool tool;
     tool.window.answer_yes = false;
     tool.handlers.Button10Click();
@@ -118,8 +116,7 @@ TEST(ChangeButton, AnsweringNoSendsNothing) {
 }
 
 TEST(ChangeButton, WrongLengthIsRefusedBeforeAnyQuestion) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     for (const char* text : {"12345", "1234567"}) {
         Tool tool;
         tool.window.new_psc = text;
@@ -130,8 +127,7 @@ TEST(ChangeButton, WrongLengthIsRefusedBeforeAnyQuestion) {
 }
 
 TEST(ChangeButton, TextThatIsNotHexIsRefusedAfterTheQuestion) {
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     Tool tool;
     tool.window.new_psc = "12345Z";
     tool.handlers.Button10Click();
@@ -154,8 +150,7 @@ class NewPscTypedAgain : public ::testing::TestWithParam<TypedAgain> {};
 // ask for it once more, and go on only when the two spell the same PSC.
 TEST_P(NewPscTypedAgain, DecidesWhetherTheChangeAndTheLoopGoOn) {
     const TypedAgain& c = GetParam();
-    SimReader reader({"--card", "sle4442"});
-    ASSERT_TRUE(reader.open());
+    SimReader reader(Link::Usb, {"--card", "sle4442"});
     const Shown refused = c.text ? Shown{"Masked:请再次输入新密码", "Information: 两次输入的新密码不一致 "}
                                  : Shown{"Masked:请再次输入新密码"};
 
@@ -204,8 +199,7 @@ TEST(PscConversion, LeavesTheCallersTextAsTyped) {
 TEST(ErrorCounterText, AttemptsLeftOrEmpty) {
     for (const auto& [card, text] : {std::pair{"sle4442", "3"}, std::pair{"sle4442:attempts=1", "1"},
                                      std::pair{"sle4442:locked", "0"}}) {
-        SimReader reader({"--card", card});
-        ASSERT_TRUE(reader.open());
+        SimReader reader(Link::Usb, {"--card", card});
         EXPECT_EQ(ErrorCounterText(0), text) << card;
         close_reader();
     }

@@ -69,7 +69,9 @@ int16_t SimReader::reopen() {
     // once it answers.
     sim_->ok("status");
     if (link_ == Link::Libusb) usb_->replug();
-    return open();
+    const int16_t rc = open();
+    requests();
+    return rc;
 }
 
 std::vector<std::string> SimReader::commands() {

@@ -41,7 +41,8 @@ public:
 
     // open_reader on this link; its result.
     int16_t open();
-    // close_reader, then open() again, as after plugging the reader back in.
+    // close_reader, then open() again, as after plugging the reader back in;
+    // requests() starts afresh there.
     int16_t reopen();
 
     // The requests the reader answered since the last call, as "CMD:DATA".
