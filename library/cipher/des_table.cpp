@@ -133,7 +133,7 @@ inline uint64_t keep(uint64_t v) {
 // Given v = a half XOR its round key (both dual), returns `early` XOR f(v):
 // eight look-ups and a tree of XORs. The bytes one instruction away (0, 1, 3
 // and 7) are summed first, with `early`; the four that take a shift and a
-// mask join one step later, so the tree ends two XORs after the last look-up.
+// mask, which may come a cycle later, join at the end.
 inline uint64_t round_xor(uint64_t v, uint64_t early) {
     const auto lo = static_cast<uint32_t>(v);
     const uint64_t e = keep(keep(early ^ DSP[6][lo & 0xFF]) ^ keep(DSP[4][(lo >> 8) & 0xFF] ^ DSP[0][lo >> 24]));
