@@ -5,7 +5,8 @@
 #
 # A case that waits out time-outs sleeps nearly all its run: it takes one
 # ctest slot, any other two, so at -j 8 no more busy cases run at once than
-# at -j 4, while up to eight that wait share the slots.
+# at -j 4, while up to eight that wait share the slots. Without the times
+# of an earlier run (a fresh clone), the waiting ones start first.
 set(pexan_timeout_cases
   # Fault cells whose outcome is a time-out bound, or an answer landing
   # around one.
@@ -28,7 +29,7 @@ foreach(pexan_list IN LISTS pexan_variables)
   endif()
   foreach(pexan_test IN LISTS ${pexan_list})
     if(pexan_test MATCHES "${pexan_timeout_regex}")
-      set_tests_properties("${pexan_test}" PROPERTIES LABELS timeouts PROCESSORS 1)
+      set_tests_properties("${pexan_test}" PROPERTIES LABELS timeouts PROCESSORS 1 COST 100)
     else()
       set_tests_properties("${pexan_test}" PROPERTIES LABELS fast PROCESSORS 2)
     endif()
