@@ -18,7 +18,7 @@
 
 #include "frame_codec.h"
 #include "pexan.h"
-#include "sim_process.h"
+#include "sim_reader.h"
 
 extern char** environ;
 
@@ -119,13 +119,14 @@ int main() {
     const std::string dir = ::mkdtemp(dir_pattern);
     const std::string out = dir + "/card.bin";
     for (const bool at45 : {true, false}) {
-        pexan::test::SimProcess sim(
-            {"--card", at45 ? "at45d041" : "24c64", "--no-usb", "--pace", "--baud", std::to_string(kRate)});
+        pexan::test::SimReader reader(pexan::test::Link::Serial,
+                                      {"--card", at45 ? "at45d041" : "24c64", "--pace", "--baud", std::to_string(kRate)},
+                                      kRate);
+        pexan::test::SimProcess& sim = reader.sim();
         const int32_t size = at45 ? kAt45Size : kEepromSize;
         Bytes card(static_cast<std::size_t>(size));
         uint8_t status = 0;
 
-        if (open_reader_path(0, sim.pty().c_str(), kRate) != 0) return 1;
         if (at45 && readreg_45d041(0, &status) != 0) return 1;
         sim.ok("history");
         counted_bytes(sim);
@@ -139,7 +140,7 @@ int main() {
         close_reader();
 
         const double cli_seconds = timed([&] {
-            return run_cli({"--port", sim.pty(), "--baud", std::to_string(kRate), "read", "--card",
+            return run_cli({"--port", reader.serial_path(), "--baud", std::to_string(kRate), "read", "--card",
                             at45 ? "at45d041" : "24c64", "-o", out});
         });
         const unsigned long long cli_counted = counted_bytes(sim);

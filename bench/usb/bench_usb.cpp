@@ -17,13 +17,12 @@
 #include <vector>
 
 #include "pexan.h"
-#include "sim_process.h"
-#include "usb_access.h"
+#include "sim_reader.h"
 
 namespace {
 
-using pexan::test::UsbAccess;
-using pexan::test::UsbBackend;
+using pexan::test::Link;
+using pexan::test::SimReader;
 
 struct Figures {
     double min = 0, median = 0, max = 0;  // microseconds per exchange
@@ -54,13 +53,8 @@ struct Result {
     Figures read;
 };
 
-Result run_backend(UsbBackend backend, int runs, int statuses) {
-    pexan::test::SimProcess sim({"--card", "sle4442", "--no-pty"});
-    UsbAccess usb(backend, sim.usb());
-    if (open_reader(0, PEXAN_PORT_USB, 0) != 0) {
-        std::fprintf(stderr, "bench_usb: the reader does not open over %s\n", pexan::test::backend_name(backend));
-        std::exit(1);
-    }
+Result run_backend(Link link, int runs, int statuses) {
+    const SimReader reader(link, {"--card", "sle4442"});
     int16_t flag = 0;
     std::vector<uint8_t> data(256);
     (void)get_status(0, &flag);  // warm-up
@@ -77,7 +71,6 @@ Result run_backend(UsbBackend backend, int runs, int statuses) {
             if (read_42(0, 0, 256, data.data()) != 0) return false;
         return true;
     });
-    close_reader();
     return result;
 }
 
@@ -108,8 +101,8 @@ int main(int argc, char** argv) {
     }
     std::string load;
     std::getline(std::ifstream("/proc/loadavg"), load);
-    const Result socket = run_backend(UsbBackend::Socket, runs, statuses);
-    const Result libusb = run_backend(UsbBackend::Libusb, runs, statuses);
+    const Result socket = run_backend(Link::Usb, runs, statuses);
+    const Result libusb = run_backend(Link::Libusb, runs, statuses);
     std::printf("USB backends, microseconds per exchange (min median max of %d runs), load %s\n", runs, load.c_str());
     print("get_status", socket.status, libusb.status);
     print("read_42 256 bytes", socket.read, libusb.read);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pexan.h"
-#include "sim_process.h"
+#include "sim_reader.h"
 
 namespace pexan::bench {
 
@@ -32,19 +32,14 @@ struct Spread {
 };
 
 // The simulated reader keeps to the line's rate both ways (--uart): it takes
-// a request in byte by byte and paces its answer.
-class PacedReader {
+// a request in byte by byte and paces its answer. The library is opened on
+// it over the serial side at that rate.
+class WireTiming {
 public:
-    PacedReader(int32_t rate, const std::string& card)
-        : rate_(rate), sim_({"--card", card, "--no-usb", "--uart", "--baud", std::to_string(rate)}) {
-        if (open_reader_path(0, sim_.pty().c_str(), rate) != 0) {
-            std::fprintf(stderr, "cannot open the simulated reader\n");
-            std::exit(1);
-        }
-    }
-    ~PacedReader() { close_reader(); }
+    WireTiming(int32_t rate, const std::string& card)
+        : rate_(rate), reader_(test::Link::Serial, {"--card", card, "--uart", "--baud", std::to_string(rate)}, rate) {}
 
-    test::SimProcess& sim() { return sim_; }
+    test::SimReader& reader() { return reader_; }
 
     // Runs `op` (which returns false on failure) `runs` times.
     Spread measure(const std::function<bool()>& op, int runs = kRuns) {
@@ -70,8 +65,8 @@ public:
 
 private:
     Figure measure_once(const std::function<bool()>& op) {
-        sim_.ok("linestats");
-        sim_.ok("history");
+        reader_.sim().ok("linestats");
+        reader_.sim().ok("history");
         const auto start = std::chrono::steady_clock::now();
         if (!op()) {
             std::fprintf(stderr, "operation failed\n");
@@ -79,18 +74,18 @@ private:
         }
         Figure f;
         f.measured_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const std::string stats = sim_.ok("linestats");
+        const std::string stats = reader_.sim().ok("linestats");
         unsigned long long rx = 0, tx = 0;
         std::sscanf(stats.c_str(), "rx=%llu tx=%llu", &rx, &tx);
         f.bytes = rx + tx;
         f.wire_ms = 1000.0 * 10.0 * static_cast<double>(f.bytes) / rate_;
-        const std::string history = sim_.ok("history");
+        const std::string history = reader_.sim().ok("history");
         for (char c : history) f.requests += c == ':';
         return f;
     }
 
     int32_t rate_;
-    test::SimProcess sim_;
+    test::SimReader reader_;
 };
 
 }  // namespace pexan::bench
