@@ -42,7 +42,7 @@ class EveryFamily : public CliTest, public ::testing::WithParamInterface<Family>
 TEST_P(EveryFamily, DetectWriteReadBack) {
     const Family& f = GetParam();
     start_sim({"--card", f.sim});
-    const CliRun detect = on_usb({"detect"});
+    const CliRun detect = on(Link::Usb, {"detect"});
     ASSERT_EQ(detect.exit_code, 0) << detect.err;
     EXPECT_EQ(detect.out, std::string(f.title) + "\n");
 
@@ -51,12 +51,12 @@ TEST_P(EveryFamily, DetectWriteReadBack) {
     const std::string where = std::to_string(address);
     const EnvList psc = {{"PEXAN_PSC", std::string(f.card) == "sle4428" ? "FFFF" : "FFFFFF"}};
     const CliRun write =
-        on_usb({"write", "--card", f.card, "--address", where, "--hex", "10 02 03 5a c3", "--verify"}, psc);
+        on(Link::Usb, {"write", "--card", f.card, "--address", where, "--hex", "10 02 03 5a c3", "--verify"}, psc);
     ASSERT_EQ(write.exit_code, 0) << write.err;
     EXPECT_THAT(write.out, HasSubstr("wrote 5 bytes"));
     EXPECT_THAT(write.out, HasSubstr("read back and compared"));
 
-    const CliRun read = on_serial({"read", "--card", f.card, "--address", where, "--length", "5", "--json"});
+    const CliRun read = on(Link::Serial, {"read", "--card", f.card, "--address", where, "--length", "5", "--json"});
     ASSERT_EQ(read.exit_code, 0) << read.err;
     EXPECT_EQ(json_field(read.out, "data"), "1002035AC3");
     EXPECT_EQ(json_field(read.out, "card"), f.card);
@@ -67,14 +67,14 @@ INSTANTIATE_TEST_SUITE_P(Families, EveryFamily, ::testing::ValuesIn(kFamilies),
 
 TEST_F(CliTest, ReadDumpsWithAddressesOrWritesTheRawBytes) {
     start_sim({"--card", "sle4442"});
-    const CliRun dump = on_serial({"read", "--address", "0x10", "--length", "20"});
+    const CliRun dump = on(Link::Serial, {"read", "--address", "0x10", "--length", "20"});
     ASSERT_EQ(dump.exit_code, 0) << dump.err;
     // Detected as an SLE4442 and dumped from 0x10, 16 bytes a line.
     EXPECT_THAT(dump.out, HasSubstr("0010  FF FF FF FF FF D2 76 00  00 04 00 FF FF FF FF FF  |......v.........|\n"
                                     "0020  FF FF FF FF                                       |....|\n"));
 
     const std::string file = path("card.bin");
-    ASSERT_EQ(on_usb({"read", "--card", "sle4442", "-o", file}).exit_code, 0);
+    ASSERT_EQ(on(Link::Usb, {"read", "--card", "sle4442", "-o", file}).exit_code, 0);
     std::ifstream in(file, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto snapshot = from_hex(sim().ok("snapshot"));
@@ -86,35 +86,35 @@ TEST_F(CliTest, At45AddressesByPageAndOffset) {
     start_sim({"--card", "at45d041"});
     const std::string data = path("data.bin");
     std::ofstream(data, std::ios::binary) << std::string("page seven!");
-    ASSERT_EQ(on_usb({"write", "--card", "at45d041", "--page", "7", "--offset", "260", "--from", data}).exit_code, 0);
+    ASSERT_EQ(on(Link::Usb, {"write", "--card", "at45d041", "--page", "7", "--offset", "260", "--from", data}).exit_code, 0);
     // 260 + 11 runs over into page 8: linear address 7 * 264 + 260.
-    const CliRun read = on_usb({"read", "--card", "at45d041", "--address", std::to_string(7 * 264 + 260), "-n", "11", "--json"});
+    const CliRun read = on(Link::Usb, {"read", "--card", "at45d041", "--address", std::to_string(7 * 264 + 260), "-n", "11", "--json"});
     EXPECT_EQ(json_field(read.out, "data"), "7061676520736576656E21");
 }
 
 TEST_F(CliTest, CardFailuresNameTheCause) {
     start_sim({"--card", "sle4442"});
     // An SLE4442 takes no write before its PSC was accepted.
-    const CliRun locked = on_usb({"write", "--card", "sle4442", "--address", "64", "--hex", "01"});
+    const CliRun locked = on(Link::Usb, {"write", "--card", "sle4442", "--address", "64", "--hex", "01"});
     EXPECT_EQ(locked.exit_code, 1);
     EXPECT_THAT(locked.err, HasSubstr("writing the SLE4442 at 0x0040 failed: writing the card failed [-9]"));
     EXPECT_THAT(locked.err, HasSubstr("only after its PSC was accepted"));
 
-    const CliRun too_long = on_usb({"write", "--card", "24c02", "--address", "250", "--hex", "01 02 03 04 05 06 07"});
+    const CliRun too_long = on(Link::Usb, {"write", "--card", "24c02", "--address", "250", "--hex", "01 02 03 04 05 06 07"});
     EXPECT_EQ(too_long.exit_code, 2);
     EXPECT_THAT(too_long.err, HasSubstr("7 bytes do not fit"));
 
     sim().ok("remove");
-    const CliRun empty = on_usb({"read", "--card", "24c02"});
+    const CliRun empty = on(Link::Usb, {"read", "--card", "24c02"});
     EXPECT_EQ(empty.exit_code, 1);
     EXPECT_THAT(empty.err, HasSubstr("reading the card failed [-8]; there is no card in the reader"));
-    const CliRun nothing = on_usb({"detect"});
+    const CliRun nothing = on(Link::Usb, {"detect"});
     EXPECT_EQ(nothing.exit_code, 1);
     EXPECT_THAT(nothing.err, HasSubstr("there is no card in the reader"));
 
     sim().ok("insert sle4442");
     sim().ok("fault pull skip=2");
-    const CliRun pulled = on_usb({"read", "--card", "sle4442"});
+    const CliRun pulled = on(Link::Usb, {"read", "--card", "sle4442"});
     EXPECT_EQ(pulled.exit_code, 1);
     EXPECT_THAT(pulled.err, HasSubstr("reading the SLE4442 at 0x0000 failed: reading the card failed [-8]; "
                                       "there is no card in the reader"));

@@ -1,5 +1,5 @@
-// A simulated reader and a scratch folder per test, and pexan run against
-// the reader over its pseudo-terminal or its USB socket.
+// A simulated reader (both sides) and a scratch folder per test, and pexan
+// run against the reader over its pseudo-terminal or its USB socket.
 #pragma once
 
 #include <cctype>
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "pexan_runner.h"
-#include "sim_process.h"
+#include "sim_reader.h"
 
 namespace pexan::test {
 
@@ -30,13 +30,11 @@ protected:
     }
     SimProcess& sim() { return *sim_; }
 
-    CliRun on_serial(std::vector<std::string> args, EnvList env = {}, const std::string& input = "") {
-        args.insert(args.begin(), {"--port", sim_->pty()});
-        return run_pexan(args, env, input);
-    }
-    CliRun on_usb(std::vector<std::string> args, EnvList env = {}, const std::string& input = "") {
-        args.insert(args.begin(), {"--port", "usb"});
-        env.emplace_back("CH375_SIM", sim_->usb());
+    // pexan run against the simulator's side of `link` (Serial or Usb).
+    CliRun on(Link link, std::vector<std::string> args, EnvList env = {}, const std::string& input = "") {
+        const ProgramPort to = program_port(*sim_, link);
+        args.insert(args.begin(), {"--port", to.port});
+        env.insert(env.end(), to.env.begin(), to.env.end());
         return run_pexan(args, env, input);
     }
 

@@ -40,7 +40,7 @@ TEST_F(CliTest, IssueRunsTheLoopOverAFeedOfCards) {
     const std::string log = path("issued.csv");
     std::ofstream(log) << "time,card,outcome,error_counter\n2024-01-01T00:00:00Z,1,issued,\n";
 
-    const CliRun run = on_usb({"issue", "--cards", "5", "--interval", "50", "--log", log},
+    const CliRun run = on(Link::Usb, {"issue", "--cards", "5", "--interval", "50", "--log", log},
                               {{"PEXAN_PSC", kOld}, {"PEXAN_NEW_PSC", kNew}});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(lines(run.out), (std::vector<std::string>{
@@ -75,7 +75,7 @@ TEST_F(CliTest, IssueRunsTheLoopOverAFeedOfCards) {
 TEST_F(CliTest, IssueLeavesTheLastAttemptAloneUnlessAskedTo) {
     start_sim({"--card", std::string("sle4442:psc=") + kOld + ":attempts=1"});
     const EnvList secrets{{"PEXAN_PSC", kOld}, {"PEXAN_NEW_PSC", kNew}};
-    const CliRun kept = on_usb({"issue", "--cards", "1", "--interval", "50", "--log", path("log.csv")}, secrets);
+    const CliRun kept = on(Link::Usb, {"issue", "--cards", "1", "--interval", "50", "--log", path("log.csv")}, secrets);
     ASSERT_EQ(kept.exit_code, 0) << kept.err;
     EXPECT_EQ(lines(kept.out),
               (std::vector<std::string>{"card 1: last attempt kept, error counter 1 (a wrong PSC would lock it; "
@@ -83,7 +83,7 @@ TEST_F(CliTest, IssueLeavesTheLastAttemptAloneUnlessAskedTo) {
                                         "1 card: 1 last attempt kept"}));
     for (const std::string& request : sim().requests()) EXPECT_NE(request.substr(0, 2), "7A") << "a PSC was presented";
 
-    const CliRun used = on_usb({"issue", "--cards", "1", "--interval", "50", "--last-attempt", "--log", path("log.csv")},
+    const CliRun used = on(Link::Usb, {"issue", "--cards", "1", "--interval", "50", "--last-attempt", "--log", path("log.csv")},
                                secrets);
     ASSERT_EQ(used.exit_code, 0) << used.err;
     EXPECT_EQ(lines(used.out), (std::vector<std::string>{"card 1: issued", "1 card: 1 issued"}));
@@ -92,7 +92,7 @@ TEST_F(CliTest, IssueLeavesTheLastAttemptAloneUnlessAskedTo) {
 
 TEST_F(CliTest, IssueEndsAfterItsTimeWithoutCards) {
     start_sim({});
-    const CliRun run = on_usb({"issue", "--seconds", "2", "--log", path("log.csv")},
+    const CliRun run = on(Link::Usb, {"issue", "--seconds", "2", "--log", path("log.csv")},
                               {{"PEXAN_PSC", kOld}, {"PEXAN_NEW_PSC", kNew}});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "0 cards\n");
@@ -117,7 +117,7 @@ TEST_F(CliTest, IssueStopsAtSigintAfterTheCardUnderWay) {
 
 TEST_F(CliTest, IssueRefusesAnUnusablePscBeforeTouchingAnything) {
     start_sim({"--card", "sle4442"});
-    const CliRun run = on_usb({"issue", "--cards", "1", "--log", path("log.csv")},
+    const CliRun run = on(Link::Usb, {"issue", "--cards", "1", "--log", path("log.csv")},
                               {{"PEXAN_PSC", kOld}, {"PEXAN_NEW_PSC", "C0FFE"}});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_THAT(run.err, HasSubstr("the new PSC from PEXAN_NEW_PSC is not 6 hex digits"));

@@ -26,25 +26,25 @@ TEST_P(Protection, ProtectsForGoodAndShowsIt) {
     const std::string psc_file = path("psc");
     std::ofstream(psc_file) << c.psc << "\n";
 
-    const CliRun none = on_usb({"read-protect"});
+    const CliRun none = on(Link::Usb, {"read-protect"});
     ASSERT_EQ(none.exit_code, 0) << none.err;
     EXPECT_THAT(none.out, HasSubstr("is protected"));
     EXPECT_THAT(none.out, HasSubstr("no byte"));
 
     // Not on a terminal, protection wants --yes.
-    const CliRun unconfirmed = on_usb({"protect", "--card", c.card, "--address", c.address, "--length", "3", "--psc-file", psc_file});
+    const CliRun unconfirmed = on(Link::Usb, {"protect", "--card", c.card, "--address", c.address, "--length", "3", "--psc-file", psc_file});
     EXPECT_EQ(unconfirmed.exit_code, 2);
     EXPECT_THAT(unconfirmed.err, HasSubstr("cannot be undone; add --yes"));
 
-    const CliRun done = on_usb({"protect", "--card", c.card, "--address", c.address, "--length", "3", "--psc-file", psc_file, "--yes"});
+    const CliRun done = on(Link::Usb, {"protect", "--card", c.card, "--address", c.address, "--length", "3", "--psc-file", psc_file, "--yes"});
     ASSERT_EQ(done.exit_code, 0) << done.err;
     expect_no_secret(done, {c.psc});
 
-    EXPECT_THAT(on_serial({"read-protect", "--card", c.card}).out, HasSubstr(c.listed));
-    EXPECT_THAT(on_usb({"read-protect", "--json"}).out, HasSubstr(c.json));
+    EXPECT_THAT(on(Link::Serial, {"read-protect", "--card", c.card}).out, HasSubstr(c.listed));
+    EXPECT_THAT(on(Link::Usb, {"read-protect", "--json"}).out, HasSubstr(c.json));
 
     // A protected byte keeps its value.
-    const CliRun write = on_usb({"write", "--card", c.card, "--address", c.address, "--hex", "00", "--psc-file", psc_file});
+    const CliRun write = on(Link::Usb, {"write", "--card", c.card, "--address", c.address, "--hex", "00", "--psc-file", psc_file});
     EXPECT_EQ(write.exit_code, 1);
     EXPECT_THAT(write.err, HasSubstr("writing the card failed [-9]"));
 }
@@ -56,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(Families, Protection,
 
 TEST_F(CliTest, ProtectionIsRefusedWithoutThePsc) {
     start_sim({"--card", "sle4442"});
-    const CliRun run = on_usb({"protect", "--card", "sle4442", "--address", "0", "--length", "4", "--yes"});
+    const CliRun run = on(Link::Usb, {"protect", "--card", "sle4442", "--address", "0", "--length", "4", "--yes"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_THAT(run.err, HasSubstr("failed: writing the card failed [-9] (the card takes it only after its PSC was accepted)"));
-    EXPECT_THAT(on_usb({"read-protect"}).out, HasSubstr("no byte of 0x0000-0x001F is protected"));
+    EXPECT_THAT(on(Link::Usb, {"read-protect"}).out, HasSubstr("no byte of 0x0000-0x001F is protected"));
 
-    const CliRun eeprom = on_usb({"protect", "--card", "24c02", "--address", "0", "--length", "4", "--yes"});
+    const CliRun eeprom = on(Link::Usb, {"protect", "--card", "24c02", "--address", "0", "--length", "4", "--yes"});
     EXPECT_EQ(eeprom.exit_code, 2);
 }
 

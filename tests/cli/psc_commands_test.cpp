@@ -33,7 +33,7 @@ TEST_P(PscSources, VerifyTakesThePscWithoutShowingIt) {
     ::chmod(file.c_str(), 0600);
     std::vector<std::string> args{"psc", "verify"};
     for (const auto& a : s.args) args.push_back(a == "FILE" ? file : a);
-    const CliRun run = on_usb(args, s.env);
+    const CliRun run = on(Link::Usb, args, s.env);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("the PSC was accepted"));
     EXPECT_EQ(run.err.find("visible to other users") != std::string::npos, s.warns) << run.err;
@@ -50,45 +50,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, RefusedPscTellsTheAttemptsLeft) {
     start_sim({"--card", std::string("sle4442:psc=") + kPsc});
-    const CliRun wrong = on_serial({"psc", "verify", "--card", "sle4442"}, {{"PEXAN_PSC", kWrong}});
+    const CliRun wrong = on(Link::Serial, {"psc", "verify", "--card", "sle4442"}, {{"PEXAN_PSC", kWrong}});
     EXPECT_EQ(wrong.exit_code, 1);
     EXPECT_THAT(wrong.err, HasSubstr("presenting the PSC to the SLE4442 failed: the PSC was not accepted [-15]; 2 attempts left"));
     expect_no_secret(wrong, {kWrong, kPsc});
-    EXPECT_THAT(on_serial({"psc", "counter", "--json"}).out, HasSubstr("\"attempts_left\":2"));
+    EXPECT_THAT(on(Link::Serial, {"psc", "counter", "--json"}).out, HasSubstr("\"attempts_left\":2"));
 
     // A malformed PSC is refused before the card is touched, without echo.
-    const CliRun malformed = on_serial({"psc", "verify"}, {{"PEXAN_PSC", "12345G"}});
+    const CliRun malformed = on(Link::Serial, {"psc", "verify"}, {{"PEXAN_PSC", "12345G"}});
     EXPECT_EQ(malformed.exit_code, 2);
     EXPECT_THAT(malformed.err, HasSubstr("the PSC from PEXAN_PSC is not 6 hex digits"));
     expect_no_secret(malformed, {"12345G"});
-    EXPECT_THAT(on_serial({"psc", "counter"}).out, HasSubstr("2 attempts left"));
+    EXPECT_THAT(on(Link::Serial, {"psc", "counter"}).out, HasSubstr("2 attempts left"));
 
     // No terminal to ask on.
-    const CliRun absent = on_serial({"psc", "verify"});
+    const CliRun absent = on(Link::Serial, {"psc", "verify"});
     EXPECT_EQ(absent.exit_code, 2);
     EXPECT_THAT(absent.err, HasSubstr("no PSC given"));
 }
 
 TEST_F(CliTest, ChangeProvesTheNewPscAfterAPowerCycle) {
     start_sim({"--card", std::string("sle4442:psc=") + kPsc});
-    const CliRun change = on_usb({"psc", "change", "--card", "sle4442"}, {{"PEXAN_PSC", kPsc}, {"PEXAN_NEW_PSC", kNewPsc}});
+    const CliRun change = on(Link::Usb, {"psc", "change", "--card", "sle4442"}, {{"PEXAN_PSC", kPsc}, {"PEXAN_NEW_PSC", kNewPsc}});
     ASSERT_EQ(change.exit_code, 0) << change.err;
     EXPECT_THAT(change.out, HasSubstr("changed, and the new one accepted after a power cycle"));
     expect_no_secret(change, {kPsc, kNewPsc});
     // The card's security memory: counter 07, then the new PSC.
     EXPECT_EQ(sim().ok("snapshot").substr(2 * 260), std::string("07") + kNewPsc);
 
-    const CliRun old = on_usb({"psc", "verify"}, {{"PEXAN_PSC", kPsc}});
+    const CliRun old = on(Link::Usb, {"psc", "verify"}, {{"PEXAN_PSC", kPsc}});
     EXPECT_EQ(old.exit_code, 1);
 }
 
 TEST_F(CliTest, Sle4428PscChangeAndCounter) {
     start_sim({"--card", "sle4428:psc=1234:attempts=5"});
-    EXPECT_THAT(on_usb({"psc", "counter"}).out, HasSubstr("5 attempts left"));
-    const CliRun change = on_usb({"psc", "change", "--card", "sle4428"}, {{"PEXAN_PSC", "1234"}, {"PEXAN_NEW_PSC", "ABCD"}});
+    EXPECT_THAT(on(Link::Usb, {"psc", "counter"}).out, HasSubstr("5 attempts left"));
+    const CliRun change = on(Link::Usb, {"psc", "change", "--card", "sle4428"}, {{"PEXAN_PSC", "1234"}, {"PEXAN_NEW_PSC", "ABCD"}});
     ASSERT_EQ(change.exit_code, 0) << change.err;
     expect_no_secret(change, {"1234", "ABCD"});
-    EXPECT_EQ(on_usb({"psc", "verify"}, {{"PEXAN_PSC", "ABCD"}}).exit_code, 0);
+    EXPECT_EQ(on(Link::Usb, {"psc", "verify"}, {{"PEXAN_PSC", "ABCD"}}).exit_code, 0);
 }
 
 // Every command that presents a PSC reads the error counter first: a locked
@@ -112,7 +112,7 @@ TEST_P(PscWithheld, NothingIsPresentedOrWritten) {
     args.push_back("--json");
     // The SLE4428's PSC has two bytes.
     const bool sle4428 = std::string(c.card).rfind("sle4428", 0) == 0;
-    const CliRun run = on_usb(args, {{"PEXAN_PSC", sle4428 ? std::string(kPsc).substr(0, 4) : kPsc},
+    const CliRun run = on(Link::Usb, args, {{"PEXAN_PSC", sle4428 ? std::string(kPsc).substr(0, 4) : kPsc},
                                      {"PEXAN_NEW_PSC", sle4428 ? std::string(kNewPsc).substr(0, 4) : kNewPsc}});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_THAT(run.err, HasSubstr(c.says));
@@ -148,15 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, LastAttemptIsPresentedOnlyWhenAskedFor) {
     start_sim({"--card", std::string("sle4442:psc=") + kPsc + ":attempts=1"});
-    const CliRun run = on_usb({"psc", "verify", "--card", "sle4442", "--last-attempt", "--json"}, {{"PEXAN_PSC", kPsc}});
+    const CliRun run = on(Link::Usb, {"psc", "verify", "--card", "sle4442", "--last-attempt", "--json"}, {{"PEXAN_PSC", kPsc}});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "{\"card\":\"sle4442\",\"presented\":true,\"accepted\":true,\"attempts_left\":3}\n");
 
     // A refusal after a presentation carries the attempts left too.
-    const CliRun wrong = on_usb({"psc", "verify", "--card", "sle4442", "--json"}, {{"PEXAN_PSC", kWrong}});
+    const CliRun wrong = on(Link::Usb, {"psc", "verify", "--card", "sle4442", "--json"}, {{"PEXAN_PSC", kWrong}});
     EXPECT_EQ(wrong.exit_code, 1);
     EXPECT_EQ(wrong.out, "{\"card\":\"sle4442\",\"presented\":true,\"accepted\":false,\"attempts_left\":2}\n");
-    const CliRun written = on_usb({"write", "--card", "sle4442", "--address", "64", "--hex", "01 02", "--json"},
+    const CliRun written = on(Link::Usb, {"write", "--card", "sle4442", "--address", "64", "--hex", "01 02", "--json"},
                                   {{"PEXAN_PSC", kPsc}});
     ASSERT_EQ(written.exit_code, 0) << written.err;
     EXPECT_EQ(written.out,
@@ -165,20 +165,20 @@ TEST_F(CliTest, LastAttemptIsPresentedOnlyWhenAskedFor) {
 
 TEST_F(CliTest, PscReadNeedsShow) {
     start_sim({"--card", std::string("sle4442:psc=") + kPsc});
-    const CliRun refused = on_usb({"psc", "read"});
+    const CliRun refused = on(Link::Usb, {"psc", "read"});
     EXPECT_EQ(refused.exit_code, 2);
     EXPECT_THAT(refused.err, HasSubstr("add --show"));
 
-    ASSERT_EQ(on_usb({"psc", "verify", "--card", "sle4442"}, {{"PEXAN_PSC", kPsc}}).exit_code, 0);
+    ASSERT_EQ(on(Link::Usb, {"psc", "verify", "--card", "sle4442"}, {{"PEXAN_PSC", kPsc}}).exit_code, 0);
     // Asked for explicitly, the PSC is shown (and only then).
-    const CliRun shown = on_usb({"psc", "read", "--card", "sle4442", "--show"});
+    const CliRun shown = on(Link::Usb, {"psc", "read", "--card", "sle4442", "--show"});
     ASSERT_EQ(shown.exit_code, 0) << shown.err;
     EXPECT_EQ(shown.out, std::string(kPsc) + "\n");
 }
 
 TEST_F(CliTest, PscCommandsRefuseCardsWithoutPsc) {
     start_sim({"--card", "24c16"});
-    const CliRun run = on_usb({"psc", "counter"});
+    const CliRun run = on(Link::Usb, {"psc", "counter"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_THAT(run.err, HasSubstr("the card in the reader is a 24C16 card, which has no PSC"));
 }

@@ -21,9 +21,9 @@ TEST_F(CliTest, PythonExampleOpensDetectsAndReads) {
     if (PEXAN_SANITIZED && std::string(PEXAN_SANITIZER_RUNTIME).empty())
         GTEST_SKIP() << "the compiler names no sanitizer run time to preload into Python";
     start_sim({"--card", "sle4442"});
-    for (const std::string& port : {sim().pty(), std::string("usb")}) {
-        SCOPED_TRACE(port);
-        const CliRun run = run_command({PYTHON3_PATH, PYTHON_EXAMPLE_PATH, "--port", port},
+    for (const Link link : {Link::Serial, Link::Usb}) {
+        SCOPED_TRACE(link_name(link));
+        const CliRun run = run_command({PYTHON3_PATH, PYTHON_EXAMPLE_PATH, "--port", program_port(sim(), link).port},
                                        python_environment(sim().usb()));
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_THAT(run.out, HasSubstr("card: SLE4442"));

@@ -31,7 +31,7 @@ TEST_P(ReaderCommands, AnswerOverSerialAndUsb) {
     for (const auto& line : c.control) sim().ok(line);
     for (bool usb : {false, true}) {
         SCOPED_TRACE(usb ? "usb" : "serial");
-        const CliRun run = usb ? on_usb(c.args) : on_serial(c.args);
+        const CliRun run = usb ? on(Link::Usb, c.args) : on(Link::Serial, c.args);
         EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
         EXPECT_THAT(run.out, HasSubstr(c.out));
         EXPECT_THAT(run.err, HasSubstr(c.err));
@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, EjectTakesTheCardOut) {
     start_sim({"--card", "sle4442"});
-    EXPECT_EQ(on_serial({"eject"}).exit_code, 0);
-    EXPECT_THAT(on_serial({"status"}).out, HasSubstr("no card in the reader"));
+    EXPECT_EQ(on(Link::Serial, {"eject"}).exit_code, 0);
+    EXPECT_THAT(on(Link::Serial, {"status"}).out, HasSubstr("no card in the reader"));
 }
 
 TEST_F(CliTest, APortTheUserMayNotOpenNamesTheDialoutGroup) {
@@ -74,29 +74,29 @@ TEST_F(CliTest, APortTheUserMayNotOpenNamesTheDialoutGroup) {
 
 TEST_F(CliTest, TraceLogsTheFramesOfThisRunOnly) {
     start_sim({"--card", "sle4442"});
-    const CliRun traced = on_serial({"--trace", "-", "status"});
+    const CliRun traced = on(Link::Serial, {"--trace", "-", "status"});
     ASSERT_EQ(traced.exit_code, 0) << traced.err;
     EXPECT_THAT(traced.out, HasSubstr("a card is in the reader"));
     EXPECT_THAT(traced.err, HasSubstr("send command 74, data - | wire 02 00 74 00 74 10 03"));
     EXPECT_THAT(traced.err, HasSubstr("receive status 00, data - | wire 02 00 00 00 00 10 03"));
     EXPECT_THAT(traced.err, HasSubstr("result 0"));
     const std::string file = path("trace.txt");
-    ASSERT_EQ(on_usb({"--trace", file, "status"}).exit_code, 0);
+    ASSERT_EQ(on(Link::Usb, {"--trace", file, "status"}).exit_code, 0);
     const CliRun shown = run_command({"/bin/cat", file});
     EXPECT_THAT(shown.out, HasSubstr("send command 74, data - | wire 02 00 74 00 74 03"));
-    EXPECT_EQ(on_serial({"status"}).err, "");
+    EXPECT_EQ(on(Link::Serial, {"status"}).err, "");
 }
 
 TEST_F(CliTest, BaudFindsTheRateSetBaudStored) {
     start_sim({"--card", "sle4442"});
-    EXPECT_THAT(on_serial({"baud"}).out, HasSubstr("answers at 9600 baud"));
-    const CliRun set = on_serial({"set-baud", "19200"});
+    EXPECT_THAT(on(Link::Serial, {"baud"}).out, HasSubstr("answers at 9600 baud"));
+    const CliRun set = on(Link::Serial, {"set-baud", "19200"});
     ASSERT_EQ(set.exit_code, 0) << set.err;
     EXPECT_THAT(set.out, HasSubstr("--baud 19200"));
     // The old rate no longer reaches the reader; the search finds the new one.
-    EXPECT_EQ(on_serial({"status"}).exit_code, 1);
-    EXPECT_THAT(on_serial({"baud", "--json"}).out, HasSubstr("\"baud\":19200"));
-    EXPECT_EQ(on_serial({"--baud", "19200", "status"}).exit_code, 0);
+    EXPECT_EQ(on(Link::Serial, {"status"}).exit_code, 1);
+    EXPECT_THAT(on(Link::Serial, {"baud", "--json"}).out, HasSubstr("\"baud\":19200"));
+    EXPECT_EQ(on(Link::Serial, {"--baud", "19200", "status"}).exit_code, 0);
 }
 
 TEST_F(CliTest, PortsListsTheComNamesOfTheEnvironment) {
@@ -121,13 +121,13 @@ TEST_F(CliTest, PortFailuresAreSentencesWithTheCode) {
     const int held = ::open(sim().pty().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    const CliRun busy = on_serial({"status"});
+    const CliRun busy = on(Link::Serial, {"status"});
     ::close(held);
     EXPECT_EQ(busy.exit_code, 1);
     EXPECT_THAT(busy.err, HasSubstr("the port is in use by another program [-5]"));
 
     sim().ok("fault silent");
-    const CliRun silent = on_serial({"status"});
+    const CliRun silent = on(Link::Serial, {"status"});
     EXPECT_EQ(silent.exit_code, 1);
     EXPECT_THAT(silent.err, HasSubstr("asking the reader for its status failed: the reader's answer was malformed or missing"));
     EXPECT_THAT(silent.err, HasSubstr("[-3]"));

@@ -26,6 +26,15 @@ std::vector<std::string> with_side(Link link, const std::string& serial_path, st
 
 }  // namespace
 
+ProgramPort program_port(SimProcess& sim, Link link) {
+    switch (link) {
+    case Link::Serial: return {sim.pty(), {}};
+    case Link::Usb: return {"usb", {{"CH375_SIM", sim.usb()}}};
+    case Link::Libusb: break;
+    }
+    throw std::logic_error("another program cannot reach the emulated USB bus");
+}
+
 SimReader::SimReader(Link link, const std::vector<std::string>& sim_args, Unopened)
     : link_(link), baud_(9600), dir_{make_temp_dir()} {
     if (link == Link::Serial) serial_path_ = dir_.path + "/line";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link.h"
@@ -14,6 +15,15 @@
 #include "usb_access.h"
 
 namespace pexan::test {
+
+// How another program reaches the simulator's side of a link: the port it
+// names ("usb", or the serial side's path) and what it needs in its
+// environment. Libusb needs this process's emulated bus and is refused.
+struct ProgramPort {
+    std::string port;
+    std::vector<std::pair<std::string, std::string>> env;
+};
+ProgramPort program_port(SimProcess& sim, Link link);
 
 class SimReader {
 public:
