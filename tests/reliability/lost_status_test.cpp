@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "headless_host.h"
+#include "counting_host.h"
 #include "issuing_loop.h"
 #include "pexan.h"
 #include "program_state.h"
@@ -189,7 +189,7 @@ protected:
     }
 
     SimReader reader;
-    HeadlessHost host;
+    CountingHost host;
     cardtool::ProgramState state;
     cardtool::IssuingLoop loop;
 };

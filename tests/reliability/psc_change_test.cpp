@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "headless_host.h"
+#include "counting_host.h"
 #include "issuing_loop.h"
 #include "pexan.h"
 #include "program_state.h"
+#include "reader_test.h"
 #include "shared_support.h"
 
 namespace pexan::reliability {
@@ -70,7 +71,7 @@ TEST_P(PscChange, FaultOnEachExchangeOfTheIssuingTick) {
         for (Kind kind : {Kind::AnswerLost, Kind::Unplugged, Kind::Pulled}) {
             SCOPED_TRACE(std::string(fault_for(kind)) + " on request " + std::to_string(at) + " (" + kTick[at] + ")");
             reader.sim().ok("insert sle4442");
-            HeadlessHost host("FFFFFF", "12ab56");
+            CountingHost host("FFFFFF", "12ab56");
             cardtool::ProgramState state;
             cardtool::IssuingLoop loop(state, host, host, host, host, host);
             loop.start(700);
@@ -125,9 +126,7 @@ TEST_P(PscChange, FaultOnEachExchangeOfTheIssuingTick) {
     }
 }
 
-std::string side_name(const ::testing::TestParamInfo<Link>& param) { return link_name(param.param); }
-
-INSTANTIATE_TEST_SUITE_P(Sides, PscChange, ::testing::Values(Link::Serial, Link::Usb), side_name);
+INSTANTIATE_TEST_SUITE_P(Sides, PscChange, ::testing::Values(Link::Serial, Link::Usb), test::link_case_name);
 
 }  // namespace
 }  // namespace pexan::reliability
@@ -141,7 +140,7 @@ namespace {
 // attempts each time; the third would lock the card.
 TEST(IssuedCardLeftInTheReader, LostStatusAnswersCostItNoPscAttempt) {
     SimReader reader(Link::Usb, {"--card", "sle4442"});
-    HeadlessHost host("FFFFFF", "12ab56");
+    CountingHost host("FFFFFF", "12ab56");
     cardtool::ProgramState state;
     cardtool::IssuingLoop loop(state, host, host, host, host, host);
     loop.start(700);

@@ -30,7 +30,7 @@
 
 #include "allocation_count.h"
 #include "card_ledger.h"
-#include "headless_host.h"
+#include "counting_host.h"
 #include "issuing_loop.h"
 #include "program_state.h"
 #include "shared_support.h"
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     if (o.figures.empty()) o.figures = std::string(PEXAN_SOAK_FIGURES_DIR) + "/soak-" + link_name(o.link) + ".txt";
 
     SimReader reader(o.link, {"--feed-endless", "sle4442", "--swap-during-faults"});
-    HeadlessHost host("FFFFFF", "12ab56");  // as kOldPscRequest and kNewPscRequest
+    CountingHost host("FFFFFF", "12ab56");  // as kOldPscRequest and kNewPscRequest
     cardtool::ProgramState state;
     cardtool::IssuingLoop loop(state, host, host, host, host, host);
     loop.start(700);

@@ -13,13 +13,13 @@
 
 namespace pexan::reliability {
 
-class HeadlessHost : public cardtool::Messages,
+class CountingHost : public cardtool::Messages,
                      public cardtool::Log,
                      public cardtool::Timer,
                      public cardtool::Pause,
                      public cardtool::PscInputs {
 public:
-    HeadlessHost(std::string old_psc, std::string new_psc) : old_psc_(std::move(old_psc)), new_psc_(std::move(new_psc)) {}
+    CountingHost(std::string old_psc, std::string new_psc) : old_psc_(std::move(old_psc)), new_psc_(std::move(new_psc)) {}
 
     void plain_message(const std::string& text) override { box(text); }
     void information_box(const std::string& text) override { box(text); }
