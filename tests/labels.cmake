@@ -14,7 +14,7 @@ set(pexan_timeout_cases
   # A fault on each exchange of every EEPROM test in turn.
   "^invariants\\.Cards/EepromRestore\\."
   # A rate search waits out a time-out at each rate that gets no answer.
-  "^SerialCheckBaud\\.NoReaderGivesMinusEighteen$"
+  "^SerialLink\\.CheckBaud(WithoutAReaderGivesMinusEighteen|FindsTheRate)$"
   "^SerialLink\\.SetBaudThenCheckBaudFindsTheNewRate$"
   "^CliTest\\.BaudFindsTheRateSetBaudStored$"
   "^SerialLink\\.AnswerFaultsGiveTheirCodes$"

@@ -1,4 +1,7 @@
-// The library against the simulated reader over a real pseudo-terminal.
+// The library against the simulated reader over a real pseudo-terminal:
+// what only a POSIX terminal shows (locks, modes, rates without a termios
+// constant, names through the environment). The cases every system shares
+// are in link_cases.cpp.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,13 +14,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "local_bench.h"
 #include "pexan.h"
-#include "sim_process.h"
 #include "usb_testbed.h"
 
 using pexan::test::AnotherUser;
 using pexan::test::ScopedEnv;
+using pexan::test::SerialLink;
 using pexan::test::SimProcess;
+using pexan::test::local_process;
 
 namespace {
 
@@ -60,32 +65,9 @@ long ms_since(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-class SerialLink : public ::testing::Test {
-protected:
-    void open_at(int32_t baud = 9600) { ASSERT_EQ(open_reader_path(0, sim.pty().c_str(), baud), 0); }
-    void TearDown() override { close_reader(); }
-    SimProcess sim{{"--card", "sle4442", "--no-usb"}};
-};
-
-TEST_F(SerialLink, ReaderCommandsAnswer) {
-    open_at();
-    int16_t flag = -1;
-    EXPECT_EQ(get_status(0, &flag), 0);
-    EXPECT_EQ(flag, 1);
-    uint8_t version[20] = {};
-    EXPECT_EQ(read_version(0, 18, version), 0);
-    EXPECT_STREQ(reinterpret_cast<char*>(version), "SIM-READER V2.10");
-    EXPECT_EQ(power_on(0), 0);
-    EXPECT_EQ(power_off(0), 0);
-    EXPECT_EQ(cmd_beep(0, 16), 0);  // 0x10 in the data is doubled on the line
-    EXPECT_EQ(sim.ok("history"), "74: 65: 71: 72: 36:1000");
-    EXPECT_EQ(eject_card(0), 0);
-    EXPECT_EQ(get_status(0, &flag), 0);
-    EXPECT_EQ(flag, 0);
-}
-
 TEST_F(SerialLink, StatusWithoutCardAndWithOtherStatus) {
-    open_at();
+    SimProcess& sim = local_process(*bench_);
+    open_com1();
     sim.ok("remove");
     int16_t flag = -1;
     EXPECT_EQ(get_status(0, &flag), 0);
@@ -97,7 +79,8 @@ TEST_F(SerialLink, StatusWithoutCardAndWithOtherStatus) {
 }
 
 TEST_F(SerialLink, StatusWithTheReaderGone) {
-    open_at();
+    SimProcess& sim = local_process(*bench_);
+    open_com1();
     sim.stop();
     int16_t flag = -1;
     EXPECT_EQ(get_status(0, &flag), -3);
@@ -105,7 +88,8 @@ TEST_F(SerialLink, StatusWithTheReaderGone) {
 }
 
 TEST_F(SerialLink, BeepReadsTheAnswerAfterTheDuration) {
-    open_at();
+    SimProcess& sim = local_process(*bench_);
+    open_com1();
     auto start = Clock::now();
     EXPECT_EQ(cmd_beep(0, 25), 0);
     EXPECT_GE(ms_since(start), 250);
@@ -113,7 +97,7 @@ TEST_F(SerialLink, BeepReadsTheAnswerAfterTheDuration) {
 }
 
 TEST_F(SerialLink, VersionLongerThanTheBufferIsRefused) {
-    open_at();
+    open_com1();
     uint8_t version[8];
     std::memset(version, 0xEE, sizeof version);
     EXPECT_EQ(read_version(0, 8, version), -3);
@@ -121,69 +105,17 @@ TEST_F(SerialLink, VersionLongerThanTheBufferIsRefused) {
     EXPECT_EQ(read_version(0, 0, version), -3);
 }
 
-// Each fault the reader's answer can carry gives its code, leaves the
-// destination untouched, and the next exchange works again.
-TEST_F(SerialLink, AnswerFaultsGiveTheirCodes) {
-    open_at();
-    const struct {
-        const char* fault;
-        int16_t code;
-        long min_ms;
-    } cases[] = {
-        {"silent", -3, 1400},  // two reads of 700 ms go by without a byte
-        {"stray", -3, 0},
-        {"badcheck", -3, 0},
-        {"undoubled", -3, 0},
-        {"longlength", -3, 0},
-        {"noend", -3, 1400},
-        {"wrongend", -3, 0},
-        {"truncate", -7, 1400},
-        {"delay arg=2000", -3, 1400},
-        {"longer arg=40", -3, 0},   // more than the 18 bytes of room
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
-        sim.ok(std::string("fault ") + c.fault);
-        uint8_t version[20];
-        std::memset(version, 0xEE, sizeof version);
-        const auto start = Clock::now();
-        EXPECT_EQ(read_version(0, 18, version), c.code);
-        const long took = ms_since(start);
-        EXPECT_GE(took, c.min_ms);
-        EXPECT_LT(took, c.min_ms + 900);  // never past the byte time-out (plus scheduling)
-        for (uint8_t b : version) EXPECT_EQ(b, 0xEE);
-        if (std::strncmp(c.fault, "delay", 5) == 0) usleep(800 * 1000);  // let the late answer pass
-        EXPECT_EQ(read_version(0, 18, version), 0);
-    }
-}
-
 TEST_F(SerialLink, ShorterAnswerIsStillAValidFrame) {
-    open_at();
+    SimProcess& sim = local_process(*bench_);
+    open_com1();
     sim.ok("fault shorter arg=6");
     uint8_t version[20] = {};
     EXPECT_EQ(read_version(0, 18, version), 0);
     EXPECT_STREQ(reinterpret_cast<char*>(version), "SIM-READER");
 }
 
-TEST_F(SerialLink, DisconnectMidAnswer) {
-    open_at();
-    sim.ok("fault disconnect arg=3");
-    uint8_t version[20];
-    std::memset(version, 0xEE, sizeof version);
-    const int16_t rc = read_version(0, 18, version);
-    EXPECT_TRUE(rc == -8 || rc == -7) << rc;  // the port fails, or goes quiet
-    for (uint8_t b : version) EXPECT_EQ(b, 0xEE);
-}
-
-TEST_F(SerialLink, CloseTwice) {
-    open_at();
-    EXPECT_EQ(close_reader(), 0);
-    EXPECT_EQ(close_reader(), -35);
-    int16_t flag = 1;
-    EXPECT_EQ(get_status(0, &flag), -3);  // nothing reaches a closed handle
-}
-
 TEST_F(SerialLink, SecondOpenOfAHeldPortIsRefused) {
+    SimProcess& sim = local_process(*bench_);
     const int other = ::open(sim.pty().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
@@ -193,7 +125,8 @@ TEST_F(SerialLink, SecondOpenOfAHeldPortIsRefused) {
 }
 
 TEST_F(SerialLink, APlainOpenOfTheHeldPortIsRefusedUntilItIsClosed) {
-    open_at();
+    SimProcess& sim = local_process(*bench_);
+    open_com1();
     EXPECT_EQ(plain_open_error(sim.pty()), EBUSY);
     EXPECT_EQ(close_reader(), 0);
     EXPECT_EQ(plain_open_error(sim.pty()), 0);
@@ -203,6 +136,7 @@ TEST_F(SerialLink, APlainOpenOfTheHeldPortIsRefusedUntilItIsClosed) {
 }
 
 TEST_F(SerialLink, APortTheUserMayNotOpenIsNotHeldButCannotBeOpened) {
+    SimProcess& sim = local_process(*bench_);
     struct stat before {};
     ASSERT_EQ(::stat(sim.pty().c_str(), &before), 0);
     ASSERT_EQ(::chmod(sim.pty().c_str(), 0), 0);
@@ -219,6 +153,7 @@ TEST_F(SerialLink, APortTheUserMayNotOpenIsNotHeldButCannotBeOpened) {
 }
 
 TEST_F(SerialLink, OpenFailures) {
+    SimProcess& sim = local_process(*bench_);
     EXPECT_EQ(open_reader_path(0, "/dev/does-not-exist", 9600), -32);
     EXPECT_EQ(open_reader_path(0, "/dev/null", 9600), -33);
     EXPECT_EQ(open_reader_path(0, sim.pty().c_str(), 0), -34);
@@ -245,11 +180,12 @@ TEST_F(SerialLink, AFailedOpenKeepsItsReasonUntilTheNextOpen) {
     EXPECT_EQ(pexan_last_open_error(small, sizeof small), 47);
     EXPECT_STREQ(small, "not ");
     EXPECT_EQ(pexan_last_open_error(nullptr, 0), 47);
-    open_at();
+    open_com1();
     EXPECT_EQ(last_open_error(), "");
 }
 
 TEST_F(SerialLink, AnyRateIsSetExactly) {
+    SimProcess& sim = local_process(*bench_);
     // 14400 and 28800 have no termios constant; the simulator only answers
     // when the host's rate is exactly its own.
     for (int32_t rate : {14400, 28800, 115200}) {
@@ -263,14 +199,8 @@ TEST_F(SerialLink, AnyRateIsSetExactly) {
     }
 }
 
-TEST_F(SerialLink, WrongRateGetsNoAnswer) {
-    open_at(19200);
-    int16_t flag = 1;
-    EXPECT_EQ(get_status(0, &flag), -3);
-    EXPECT_EQ(flag, 0);
-}
-
 TEST_F(SerialLink, PortNamesResolveThroughTheEnvironment) {
+    SimProcess& sim = local_process(*bench_);
     ScopedEnv com3("PEXAN_COM3", sim.pty());
     EXPECT_EQ(open_reader(0, 2, 9600), 0);
     int16_t flag = 0;
@@ -283,35 +213,9 @@ TEST_F(SerialLink, PortNamesResolveThroughTheEnvironment) {
     EXPECT_EQ(open_reader(0, 55, 9600), 0);  // unknown selectors open COM1
 }
 
-TEST_F(SerialLink, CheckBaudFindsNineSixHundred) {
-    ScopedEnv com1("PEXAN_COM1", sim.pty());
-    EXPECT_EQ(check_baud(0, 0), 9600);
-    EXPECT_EQ(close_reader(), -35);  // left closed
-    sim.ok("remove");
-    EXPECT_EQ(check_baud(0, 0), 9600);  // with or without a card
-}
-
-TEST_F(SerialLink, CheckBaudReturnsTheOpenCodeAtOnce) {
-    ScopedEnv com1("PEXAN_COM1", "/dev/does-not-exist");
-    const auto start = Clock::now();
-    EXPECT_EQ(check_baud(0, 0), -32);
-    EXPECT_LT(ms_since(start), 200);
-}
-
-TEST_F(SerialLink, SetBaudThenCheckBaudFindsTheNewRate) {
-    open_at();
-    EXPECT_EQ(set_baud(0, 19200), 0);
-    EXPECT_EQ(sim.ok("history"), "38:00020105 58:");
-    // The host port keeps its old rate until opened again: the reader no longer answers.
-    int16_t flag = 0;
-    EXPECT_EQ(get_status(0, &flag), -3);
-    close_reader();
-    ScopedEnv com1("PEXAN_COM1", sim.pty());
-    EXPECT_EQ(check_baud(0, 0), 19200);
-}
-
 TEST_F(SerialLink, SetBaudCodes) {
-    open_at();
+    SimProcess& sim = local_process(*bench_);
+    open_com1();
     const struct {
         int32_t rate;
         const char* request;
@@ -321,20 +225,6 @@ TEST_F(SerialLink, SetBaudCodes) {
         EXPECT_EQ(set_baud(0, c.rate), 0);
         EXPECT_EQ(sim.ok("history"), c.request);
     }
-}
-
-TEST(SerialCheckBaud, FindsAFastReader) {
-    SimProcess sim{{"--baud", "115200", "--no-usb"}};
-    ScopedEnv com1("PEXAN_COM1", sim.pty());
-    EXPECT_EQ(check_baud(0, 0), 115200);
-    EXPECT_EQ(close_reader(), -35);
-}
-
-TEST(SerialCheckBaud, NoReaderGivesMinusEighteen) {
-    SimProcess sim{{"--baud", "600", "--no-usb"}};
-    ScopedEnv com1("PEXAN_COM1", sim.pty());
-    EXPECT_EQ(check_baud(0, 0), -18);
-    EXPECT_EQ(close_reader(), -35);
 }
 
 }  // namespace

@@ -73,43 +73,18 @@ void SimProcess::stop() {
     to_child_ = from_child_ = -1;
 }
 
-std::string SimProcess::read_line(int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (const auto nl = buffered_.find('\n'); nl != std::string::npos) {
-            std::string line = buffered_.substr(0, nl);
-            buffered_.erase(0, nl + 1);
-            return line;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return "error timed out waiting for the simulator";
-        pollfd p{from_child_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = ::read(from_child_, buf, sizeof buf);
-        if (n <= 0) return "error the simulator closed its output";
-        buffered_.append(buf, static_cast<std::size_t>(n));
-    }
+bool SimProcess::receive(std::string& into, int timeout_ms) {
+    pollfd p{from_child_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = ::read(from_child_, buf, sizeof buf);
+    if (n <= 0) return false;
+    into.append(buf, static_cast<std::size_t>(n));
+    return true;
 }
 
-std::string SimProcess::command(const std::string& line) {
-    const std::string text = line + "\n";
-    if (::write(to_child_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        return "error cannot write to the simulator";
-    for (;;) {
-        std::string reply = read_line(10000);
-        if (reply.rfind("event ", 0) == 0) {
-            events_.push_back(reply.substr(6));
-            continue;
-        }
-        return reply;
-    }
-}
-
-std::string SimProcess::ok(const std::string& line) {
-    const std::string reply = command(line);
-    if (reply.rfind("ok", 0) != 0) throw std::runtime_error("simulator refused '" + line + "': " + reply);
-    return reply.size() > 3 ? reply.substr(3) : std::string();
+bool SimProcess::send(const std::string& text) {
+    return ::write(to_child_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 std::vector<std::string> SimProcess::requests() {
@@ -123,27 +98,6 @@ std::vector<unsigned char> SimProcess::card_image() {
     const std::string reply = command("snapshot");
     if (reply.rfind("ok ", 0) != 0) return {};
     return from_hex(reply.substr(3));
-}
-
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-        had_old_ = true;
-        old_ = old;
-    }
-    ::setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::ScopedEnv(const char* name) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-        had_old_ = true;
-        old_ = old;
-    }
-    ::unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (had_old_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
 }
 
 std::string to_hex(const unsigned char* bytes, std::size_t size) {
