@@ -137,7 +137,7 @@ inline uint64_t keep(uint64_t v) {
 inline uint64_t round_xor(uint64_t v, uint64_t early) {
     const auto lo = static_cast<uint32_t>(v);
     const uint64_t e = keep(keep(early ^ DSP[6][lo & 0xFF]) ^ keep(DSP[4][(lo >> 8) & 0xFF] ^ DSP[0][lo >> 24]));
-    const uint64_t a = keep(e ^ DSP[1][v >> 56]);
+    const uint64_t a = keep(e ^ DSP[1][static_cast<uint32_t>(v >> 56)]);
     const uint64_t b = keep(DSP[2][(v >> 16) & 0xFF] ^ DSP[7][(v >> 32) & 0xFF]);
     const uint64_t c = keep(DSP[5][(v >> 40) & 0xFF] ^ DSP[3][(v >> 48) & 0xFF]);
     return keep(a ^ keep(b ^ c));
