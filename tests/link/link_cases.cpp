@@ -70,19 +70,25 @@ uint32_t faulted_read(SimControl& sim, const CodeCase& c) {
     return took;
 }
 
-TEST_F(SerialLink, ReaderCommandsAnswer) {
-    open_com1();
+// A card in the slot, and the reader's version.
+void expect_card_and_version() {
     int16_t flag = -1;
     EXPECT_EQ(get_status(0, &flag), 0);
     EXPECT_EQ(flag, 1);
     uint8_t version[20] = {};
     EXPECT_EQ(read_version(0, 18, version), 0);
     EXPECT_STREQ(reinterpret_cast<char*>(version), "SIM-READER V2.10");
+}
+
+TEST_F(SerialLink, ReaderCommandsAnswer) {
+    open_com1();
+    expect_card_and_version();
     EXPECT_EQ(power_on(0), 0);
     EXPECT_EQ(power_off(0), 0);
     EXPECT_EQ(cmd_beep(0, 16), 0);  // 0x10 in the data is doubled on the line
     EXPECT_EQ(sim().ok("history"), "74: 65: 71: 72: 36:1000");
     EXPECT_EQ(eject_card(0), 0);
+    int16_t flag = -1;
     EXPECT_EQ(get_status(0, &flag), 0);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(power_on(0), 249);  // the reader's own status passes through
@@ -184,17 +190,13 @@ TEST_F(SerialLink, SetBaudThenCheckBaudFindsTheNewRate) {
 }
 
 TEST_P(UsbLink, ReaderCommandsAnswer) {
-    int16_t flag = -1;
-    EXPECT_EQ(get_status(0, &flag), 0);
-    EXPECT_EQ(flag, 1);
-    uint8_t version[20] = {};
-    EXPECT_EQ(read_version(0, 18, version), 0);
-    EXPECT_STREQ(reinterpret_cast<char*>(version), "SIM-READER V2.10");
+    expect_card_and_version();
     EXPECT_EQ(cmd_beep(0, 16), 0);  // 0x10 is not escaped on USB
     EXPECT_EQ(power_on(0), 0);
     EXPECT_EQ(power_off(0), 0);
     EXPECT_EQ(sim().ok("history"), "74: 65: 36:1000 71: 72:");
     sim().ok("remove");
+    int16_t flag = -1;
     EXPECT_EQ(get_status(0, &flag), 0);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(eject_card(0), 249);
