@@ -19,8 +19,16 @@ set(pexan_timeout_cases
   "^CliTest\\.BaudFindsTheRateSetBaudStored$"
   "^SerialLink\\.AnswerFaultsGiveTheirCodes$"
   "NoAnswerFailsAfterTheReadTimeOut"
+  # An answer held past the USB time-out, then the requests after it.
+  "ALateAnswerIsNeverTakenForTheNextRequests"
 )
 list(JOIN pexan_timeout_cases "|" pexan_timeout_regex)
+
+# A byte that comes after a read's own 700 ms wait is only taken when that
+# read returns within the 20 ms left before the 720 ms limit: on a loaded
+# machine it may return later. These cases take every slot, so nothing else
+# of the suite runs beside them.
+set(pexan_alone_regex "UartLine\\.ABytePausedUpToTheSilenceLimitIsTaken")
 
 get_cmake_property(pexan_variables VARIABLES)
 foreach(pexan_list IN LISTS pexan_variables)
@@ -32,6 +40,9 @@ foreach(pexan_list IN LISTS pexan_variables)
       set_tests_properties("${pexan_test}" PROPERTIES LABELS timeouts PROCESSORS 1 COST 100)
     else()
       set_tests_properties("${pexan_test}" PROPERTIES LABELS fast PROCESSORS 2)
+    endif()
+    if(pexan_test MATCHES "${pexan_alone_regex}")
+      set_tests_properties("${pexan_test}" PROPERTIES PROCESSORS 8)
     endif()
   endforeach()
 endforeach()
