@@ -12,17 +12,17 @@ using ::testing::Not;
 
 class CliLibusb : public CliTest {
 protected:
-    UsbDeviceSpec reader(const std::string& serial) {
-        UsbDeviceSpec spec;
-        spec.serial = serial;
-        return spec;
+    UsbDeviceShape reader(const std::string& serial) {
+        UsbDeviceShape shape;
+        shape.serial = serial;
+        return shape;
     }
 };
 
 TEST_F(CliLibusb, PortsListsTheReadersAndUsbBusDevPicksOne) {
     start_sim({"--card", "sle4442", "--no-pty"});
     UsbTestbed bus;
-    UsbDeviceSpec other;
+    UsbDeviceShape other;
     other.vendor = 0x04A9;
     other.product = 0x31C0;
     bus.plug(other);                                  // 1:7, not a reader

@@ -31,7 +31,7 @@ const char* const kNotFound = "no USB reader found (looked for 4348:5537, 1A86:5
 
 struct OpenCase {
     const char* name;
-    std::vector<UsbDeviceSpec> devices;  // on the bus in this order: device numbers 7, 8, ...
+    std::vector<UsbDeviceShape> devices;  // on the bus in this order: device numbers 7, 8, ...
     const char* ids;                     // PEXAN_USB_ID; "" unset
     const char* address;                 // PEXAN_USB_DEVICE; "" unset
     int opened;                          // the device that must be opened, -1 none
@@ -40,34 +40,34 @@ struct OpenCase {
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
-UsbDeviceSpec with_id(uint16_t vendor, uint16_t product) {
-    UsbDeviceSpec spec;
-    spec.vendor = vendor;
-    spec.product = product;
-    return spec;
+UsbDeviceShape with_id(uint16_t vendor, uint16_t product) {
+    UsbDeviceShape shape;
+    shape.vendor = vendor;
+    shape.product = product;
+    return shape;
 }
 
-UsbDeviceSpec with_endpoints(uint8_t in, uint8_t out) {
-    UsbDeviceSpec spec;
-    spec.bulk_in = in;
-    spec.bulk_out = out;
-    return spec;
+UsbDeviceShape with_endpoints(uint8_t in, uint8_t out) {
+    UsbDeviceShape shape;
+    shape.bulk_in = in;
+    shape.bulk_out = out;
+    return shape;
 }
 
-const UsbDeviceSpec kOther = with_id(0x04A9, 0x31C0);
+const UsbDeviceShape kOther = with_id(0x04A9, 0x31C0);
 
 const OpenCase kOpenCases[] = {
     {"empty_bus", {}, "", "", -1, kNotFound},
     {"another_id_only", {kOther}, "", "", -1, kNotFound},
-    {"reader_after_another_id", {kOther, UsbDeviceSpec{}}, "", "", 1, ""},
+    {"reader_after_another_id", {kOther, UsbDeviceShape{}}, "", "", 1, ""},
     {"firmware_mode_id", {with_id(0x1A86, 0x5537)}, "", "", 0, ""},
     {"other_endpoint_numbers", {with_endpoints(0x83, 0x04)}, "", "", 0, ""},
     {"own_id_not_looked_for", {with_id(0x1234, 0xABCD)}, "", "", -1, kNotFound},
     {"own_id_listed", {with_id(0x1234, 0xABCD)}, "0403:6001, 1234:abcd", "", 0, ""},
-    {"ids_malformed", {UsbDeviceSpec{}}, "4348", "", -1,
+    {"ids_malformed", {UsbDeviceShape{}}, "4348", "", -1,
      "PEXAN_USB_ID=\"4348\" is not a list of vendor:product ids in hex (for example 4348:5537,1A86:5537)"},
-    {"named_second_reader", {UsbDeviceSpec{}, UsbDeviceSpec{}}, "", "1:8", 1, ""},
-    {"named_reader_absent", {UsbDeviceSpec{}}, "", "001:009", -1, "no USB reader at bus 1 device 9 (looked for 4348:5537, 1A86:5537)"},
+    {"named_second_reader", {UsbDeviceShape{}, UsbDeviceShape{}}, "", "1:8", 1, ""},
+    {"named_reader_absent", {UsbDeviceShape{}}, "", "001:009", -1, "no USB reader at bus 1 device 9 (looked for 4348:5537, 1A86:5537)"},
 };
 
 class LibusbOpen : public ::testing::TestWithParam<OpenCase> {

@@ -13,7 +13,7 @@ UsbAccess::UsbAccess(UsbBackend backend, const std::string& sim_socket) : backen
     }
     env_ = std::make_unique<ScopedEnv>("CH375_SIM");
     bus_ = std::make_unique<UsbTestbed>();
-    device_ = bus_->plug(UsbDeviceSpec{}, sim_socket);
+    device_ = bus_->plug(UsbDeviceShape{}, sim_socket);
 }
 
 void UsbAccess::replug() {

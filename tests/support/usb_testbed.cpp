@@ -43,14 +43,14 @@ void put16(std::vector<uint8_t>& out, unsigned value) {
 
 // Device and configuration descriptors: one vendor-class interface with an
 // interrupt IN endpoint and the two bulk endpoints.
-std::vector<uint8_t> descriptors(const UsbDeviceSpec& spec) {
+std::vector<uint8_t> descriptors(const UsbDeviceShape& shape) {
     std::vector<uint8_t> d{18, 1};
     put16(d, 0x0110);                // USB 1.1
     d.insert(d.end(), {0xFF, 0, 0, 8});
-    put16(d, spec.vendor);
-    put16(d, spec.product);
+    put16(d, shape.vendor);
+    put16(d, shape.product);
     put16(d, 0x0100);
-    d.insert(d.end(), {0, 0, static_cast<uint8_t>(spec.serial.empty() ? 0 : 3), 1});
+    d.insert(d.end(), {0, 0, static_cast<uint8_t>(shape.serial.empty() ? 0 : 3), 1});
     d.insert(d.end(), {9, 2});
     put16(d, 9 + 9 + 3 * 7);
     d.insert(d.end(), {1, 1, 0, 0x80, 50});
@@ -58,9 +58,9 @@ std::vector<uint8_t> descriptors(const UsbDeviceSpec& spec) {
     d.insert(d.end(), {7, 5, 0x81, 3});  // interrupt IN: not a data endpoint
     put16(d, 8);
     d.push_back(1);
-    for (uint8_t ep : {spec.bulk_in, spec.bulk_out}) {
+    for (uint8_t ep : {shape.bulk_in, shape.bulk_out}) {
         d.insert(d.end(), {7, 5, ep, 2});
-        put16(d, spec.packet_size);
+        put16(d, shape.packet_size);
         d.push_back(0);
     }
     return d;
@@ -73,7 +73,7 @@ struct Urb {
 
 struct Device {
     int number = 0;
-    UsbDeviceSpec spec;
+    UsbDeviceShape shape;
     std::string sim_socket;
     std::string syspath;
     std::string devnode;
@@ -140,8 +140,8 @@ struct UsbTestbed::Impl {
                 continue;
             }
             // The device sends an answer as packets of its endpoint's size.
-            for (ssize_t at = 0; at < n; at += d.spec.packet_size) {
-                const ssize_t size = std::min<ssize_t>(d.spec.packet_size, n - at);
+            for (ssize_t at = 0; at < n; at += d.shape.packet_size) {
+                const ssize_t size = std::min<ssize_t>(d.shape.packet_size, n - at);
                 d.packets.emplace_back(message + at, message + at + size);
             }
         }
@@ -161,7 +161,7 @@ struct UsbTestbed::Impl {
                     urb->status = -EOVERFLOW;
                     break;
                 }
-                if (size < d.spec.packet_size) break;  // a short packet ends the transfer
+                if (size < d.shape.packet_size) break;  // a short packet ends the transfer
             }
             urb->actual_length = filled;
             d.done.push_back(d.flying.front());
@@ -175,9 +175,9 @@ struct UsbTestbed::Impl {
         std::vector<uint8_t> answer;
         if (get_string && setup[2] == 0) {
             answer = {4, 3, 0x09, 0x04};
-        } else if (get_string && setup[2] == 3 && !d.spec.serial.empty()) {
-            answer = {static_cast<uint8_t>(2 + 2 * d.spec.serial.size()), 3};
-            for (char c : d.spec.serial) answer.insert(answer.end(), {static_cast<uint8_t>(c), 0});
+        } else if (get_string && setup[2] == 3 && !d.shape.serial.empty()) {
+            answer = {static_cast<uint8_t>(2 + 2 * d.shape.serial.size()), 3};
+            for (char c : d.shape.serial) answer.insert(answer.end(), {static_cast<uint8_t>(c), 0});
         } else {
             urb->status = -EPIPE;  // a request this device does not know
             urb->actual_length = 0;
@@ -195,7 +195,7 @@ struct UsbTestbed::Impl {
         auto* urb = reinterpret_cast<usbdevfs_urb*>(data->data);
         (void)umockdev_ioctl_data_resolve(data, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(urb->buffer_length), nullptr);
         const bool in = (urb->endpoint & 0x80) != 0;
-        if (urb->type != USBDEVFS_URB_TYPE_CONTROL && urb->endpoint != (in ? d.spec.bulk_in : d.spec.bulk_out)) {
+        if (urb->type != USBDEVFS_URB_TYPE_CONTROL && urb->endpoint != (in ? d.shape.bulk_in : d.shape.bulk_out)) {
             umockdev_ioctl_client_complete(client, -1, ENOENT);  // no such endpoint, as usbfs says
             return;
         }
@@ -415,9 +415,9 @@ UsbTestbed::~UsbTestbed() {
     g_object_unref(impl_->handler);
 }
 
-int UsbTestbed::plug(const UsbDeviceSpec& spec, const std::string& sim_socket) {
+int UsbTestbed::plug(const UsbDeviceShape& shape, const std::string& sim_socket) {
     Device d;
-    d.spec = spec;
+    d.shape = shape;
     d.sim_socket = sim_socket;
     if (!sim_socket.empty()) d.sim_fd = connect_to(sim_socket);
     {
@@ -445,7 +445,7 @@ int UsbTestbed::plug(const UsbDeviceSpec& spec, const std::string& sim_socket) {
                               "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=001\nE: DEVNUM=" +
                               std::string(node + 12) + "\nE: DEVNAME=" + added.devnode +
                               "\nA: busnum=1\\n\nA: devnum=" + std::to_string(number) +
-                              "\\n\nA: bConfigurationValue=1\\n\nA: speed=12\\n\nH: descriptors=" + hex(descriptors(spec)) + "\n";
+                              "\\n\nA: bConfigurationValue=1\\n\nA: speed=12\\n\nH: descriptors=" + hex(descriptors(shape)) + "\n";
     if (!umockdev_testbed_add_from_string(impl_->testbed, description.c_str(), &error)) {
         const std::string why = error ? error->message : "unknown";
         g_clear_error(&error);
@@ -468,15 +468,15 @@ void UsbTestbed::unplug(int device) {
 }
 
 int UsbTestbed::replug(int device) {
-    UsbDeviceSpec spec;
+    UsbDeviceShape shape;
     std::string socket;
     {
         std::lock_guard guard(impl_->lock);
-        spec = impl_->get(device).spec;
+        shape = impl_->get(device).shape;
         socket = impl_->get(device).sim_socket;
     }
     unplug(device);
-    return plug(spec, socket);
+    return plug(shape, socket);
 }
 
 void UsbTestbed::stall_next(int device, bool in) {

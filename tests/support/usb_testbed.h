@@ -16,7 +16,7 @@
 
 namespace pexan::test {
 
-struct UsbDeviceSpec {
+struct UsbDeviceShape {
     uint16_t vendor = 0x4348;
     uint16_t product = 0x5537;
     uint8_t bulk_in = 0x82;   // an interrupt IN endpoint 0x81 comes first
@@ -37,7 +37,7 @@ public:
     // Plugs a device into bus 1 and returns its device number. With a
     // simulator's USB socket its bulk endpoints lead to that reader; a
     // device without one never answers and stalls what is sent to it.
-    int plug(const UsbDeviceSpec& spec, const std::string& sim_socket = "");
+    int plug(const UsbDeviceShape& shape, const std::string& sim_socket = "");
     // Takes a device off the bus: pending transfers end, requests fail.
     void unplug(int device);
     // Unplugged if it was not yet, and plugged in again to the simulator it
